@@ -1,0 +1,38 @@
+// Everything one translation owns: texts, scanner, parser results, reports.
+// Translations on different threads each have their own context.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/text.h"
+#include "scanner/scanner.h"
+#include "scanner/semantic_value.h"
+
+namespace qv {
+
+struct Context {
+  TextPool pool;
+  FileName file_name;
+  SemanticValue token_value;
+  Scanner scanner{pool, token_value};
+
+  // The finished document; set only when the start rule is reduced.
+  Text output_text = nullptr;
+  // InternalError elements built by this translation.
+  std::int32_t error_count = 0;
+  std::int32_t warning_count = 0;
+
+  // Every syntax-error report of this translation, in order; each report is
+  // also passed to on_report when it is set (the command-line tool prints it).
+  std::vector<std::string> reports;
+  std::function<void(const std::string&)> on_report;
+};
+
+// Parses the scanner's input: 0 accepted, 1 abandoned at end of input during
+// recovery, 2 parser stack overflow.
+int parse(Context& ctx);
+
+}  // namespace qv

@@ -1,0 +1,25 @@
+// XML fragments that many grammar actions share.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/text.h"
+
+namespace qv {
+
+// declared when it is not null or empty; otherwise the TypeName element that
+// the identifier's type character implies ("UNKNOWN" without one).
+Text type_from_type_character(TextPool& pool, Text declared, Text identifier);
+// " LineNumber='N'" with N = lineno - 1 (lineno: the scanner's line counter).
+Text line_number_attribute(TextPool& pool, int lineno);
+// text with every <TypeName>...</TypeName> replaced (first closing tag, no nesting).
+Text strip_type_names(TextPool& pool, Text text, Text replacement);
+// A CDATA section holding text; "]]>" inside it is split across two sections.
+Text cdata(TextPool& pool, Text text);
+// A copy of text whose character at position, if '&', becomes "&amp;".
+Text escape_ampersand_at(TextPool& pool, Text text, std::size_t position);
+Text return_type(TextPool& pool, Text declared, Text identifier);
+// An IDENTIFIER token's text for the XML: brackets removed, trailing & escaped.
+Text identifier_text(TextPool& pool, Text token_text);
+
+}  // namespace qv

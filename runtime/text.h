@@ -1,0 +1,87 @@
+// Texts of one translation: immutable ropes owned by the translation's pool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct TextNode;
+
+// A text made during one translation, or null (the absent text).  Texts are
+// immutable and may be shared: joining never copies bytes, flattening copies
+// each byte once.
+using Text = const TextNode*;
+
+// One argument of a join: a pooled text, a string literal (static storage,
+// never copied), or the null that ends the argument list.
+struct Piece {
+  Text text = nullptr;
+  const char* data = nullptr;
+  std::size_t size = 0;
+
+  Piece(Text t) : text(t) {}  // NOLINT: implicit on purpose
+  template <std::size_t N>
+  Piece(const char (&literal)[N]) : data(literal), size(N - 1) {}  // NOLINT
+  Piece(std::nullptr_t) {}  // NOLINT
+
+  bool is_null() const { return text == nullptr && data == nullptr; }
+};
+
+// All texts of one translation.  free_all() releases every text in one step
+// and keeps the arena's capacity for the next translation.
+class TextPool {
+ public:
+  TextPool();
+  ~TextPool();
+  TextPool(const TextPool&) = delete;
+  TextPool& operator=(const TextPool&) = delete;
+
+  // A pooled copy of bytes (pool_strdup).
+  Text copy(std::string_view bytes);
+  // A text standing for bytes of static storage, without copying them.
+  Text literal(std::string_view static_bytes);
+  // Joins the pieces in order, up to the first null piece; null when the
+  // first piece is null.  Joining k pieces costs O(k) whatever their sizes.
+  Text join(std::initializer_list<Piece> pieces);
+
+  std::size_t length(Text t) const;
+  // The bytes of t as one contiguous run.  A text that is not one run yet is
+  // flattened once into the pool; the view lives until free_all().
+  std::string_view view(Text t);
+  // Appends the bytes of t to out (iterative: deep left-recursive ropes are fine).
+  void append_to(std::string& out, Text t) const;
+  std::string flatten(Text t) const;
+
+  // Releases every text of the translation (mm_free_all).
+  void free_all();
+
+  // Bytes copied so far by copy(), view() and append_to()/flatten(): lets tests
+  // show that building and flattening a document is linear.
+  std::uint64_t bytes_copied() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+Text int_to_string(TextPool& pool, std::int32_t n);
+Text char_to_string(TextPool& pool, unsigned char c);
+
+// The name of the file being translated, as error reports print it.
+class FileName {
+ public:
+  static constexpr std::size_t kCapacity = 1024;
+  // Names of kCapacity bytes or more are replaced by "File name too long".
+  void set(std::string_view name);
+  const char* get() const { return buffer_; }
+
+ private:
+  char buffer_[kCapacity] = {};
+};
+
+}  // namespace qv

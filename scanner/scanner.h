@@ -1,0 +1,64 @@
+// The scanner: bytes of a source file in, tokens out, one per call.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/text.h"
+#include "scanner/semantic_value.h"
+
+namespace qv {
+
+// Where the scanner's bytes come from.  Reduces CR LF to LF (also across two
+// reads), skips a UTF-8 byte-order mark, transcodes UTF-16 input to UTF-8,
+// and records a read error instead of ending the process.
+class Input {
+ public:
+  virtual ~Input() = default;
+  // Null when the file cannot be opened.
+  static std::unique_ptr<Input> open_file(const std::string& path);
+  // Reads from a stream the caller keeps open (standard input, say).
+  static std::unique_ptr<Input> from_stream(std::FILE* stream);
+  static std::unique_ptr<Input> from_string(std::string bytes);
+
+  // Up to max bytes into buf; 0 at end of input or after an error.  An
+  // interactive input returns at most one line per call.
+  virtual std::size_t read(char* buf, std::size_t max) = 0;
+  virtual bool interactive() const = 0;
+  virtual bool failed() const = 0;
+};
+
+struct ScannerState;
+
+class Scanner {
+ public:
+  Scanner(TextPool& pool, SemanticValue& token_value);
+  ~Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  // Starts over on a new input (at line start); the input must outlive the scan.
+  void restart(Input* input);
+  // The code of the next token, its slots written to the token value; 0 once
+  // at every end of input, after one final LINE_TERMINATOR.
+  int lex();
+
+  int lineno() const;
+  void set_lineno(int n);
+  // The text of the token just matched, NUL-terminated in the scanner's buffer.
+  const char* token_text() const;
+  std::size_t token_length() const;
+  // True once a read of the input has failed.
+  bool input_failed() const;
+
+ private:
+  std::unique_ptr<ScannerState> state_;
+};
+
+// The name under which the parser's messages show a token code: IDENTIFIER,
+// '=', "$" for end of input, "$undefined." for a code that names no token.
+const char* token_display_name(int code);
+
+}  // namespace qv
