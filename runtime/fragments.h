@@ -12,11 +12,14 @@ namespace qv {
 Text type_from_type_character(TextPool& pool, Text declared, Text identifier);
 // " LineNumber='N'" with N = lineno - 1 (lineno: the scanner's line counter).
 Text line_number_attribute(TextPool& pool, int lineno);
-// text with every <TypeName>...</TypeName> replaced (first closing tag, no nesting).
+// text with every <TypeName>...</TypeName> replaced (first closing tag, no
+// nesting); an empty text for a null text.
 Text strip_type_names(TextPool& pool, Text text, Text replacement);
 // A CDATA section holding text; "]]>" inside it is split across two sections.
 Text cdata(TextPool& pool, Text text);
-// A copy of text whose character at position, if '&', becomes "&amp;".
+// text followed by "amp;" when its character at position is '&' (callers pass
+// the last position, so a trailing & reads "&amp;"); otherwise text itself,
+// texts being immutable.
 Text escape_ampersand_at(TextPool& pool, Text text, std::size_t position);
 Text return_type(TextPool& pool, Text declared, Text identifier);
 // An IDENTIFIER token's text for the XML: brackets removed, trailing & escaped.

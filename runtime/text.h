@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,15 @@ struct Piece {
   Piece(const char (&literal)[N]) : data(literal), size(N - 1) {}  // NOLINT
   Piece(std::nullptr_t) {}  // NOLINT
 
+  // Bytes that live until the pool's free_all(): static storage, or bytes of
+  // a view() of a text of the same pool.  Never copied.
+  static Piece span(std::string_view bytes) {
+    Piece p(nullptr);
+    p.data = bytes.data() != nullptr ? bytes.data() : "";
+    p.size = bytes.size();
+    return p;
+  }
+
   bool is_null() const { return text == nullptr && data == nullptr; }
 };
 
@@ -43,11 +53,14 @@ class TextPool {
 
   // A pooled copy of bytes (pool_strdup).
   Text copy(std::string_view bytes);
-  // A text standing for bytes of static storage, without copying them.
+  // A text standing for bytes of static storage (or bytes that otherwise
+  // outlive free_all()), without copying them.
   Text literal(std::string_view static_bytes);
   // Joins the pieces in order, up to the first null piece; null when the
   // first piece is null.  Joining k pieces costs O(k) whatever their sizes.
   Text join(std::initializer_list<Piece> pieces);
+  // The same for a list whose length is known only at run time.
+  Text join_pieces(std::span<const Piece> pieces);
 
   std::size_t length(Text t) const;
   // The bytes of t as one contiguous run.  A text that is not one run yet is
@@ -63,6 +76,8 @@ class TextPool {
   // Bytes copied so far by copy(), view() and append_to()/flatten(): lets tests
   // show that building and flattening a document is linear.
   std::uint64_t bytes_copied() const;
+  // Bytes of arena the pool holds; free_all() keeps them for reuse.
+  std::size_t capacity() const;
 
  private:
   struct Impl;

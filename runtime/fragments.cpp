@@ -1,0 +1,101 @@
+#include "runtime/fragments.h"
+
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kUnknownType = "<TypeName><SimpleType>UNKNOWN</SimpleType></TypeName>";
+
+// The TypeName element implied by the last character(s) of an identifier's
+// XML text, where a trailing '&' already reads "&amp;".
+std::string_view type_element_for(std::string_view id) {
+  constexpr std::string_view kEscapedAmpersand = "&amp;";
+  if (id.size() > kEscapedAmpersand.size() && id.ends_with(kEscapedAmpersand))
+    return "<TypeName><SimpleType>Long</SimpleType></TypeName>";
+  if (id.empty()) return kUnknownType;
+  switch (id.back()) {
+    case '!': return "<TypeName><SimpleType>Single</SimpleType></TypeName>";
+    case '#': return "<TypeName><SimpleType>Double</SimpleType></TypeName>";
+    case '$': return "<TypeName><SimpleType>String</SimpleType></TypeName>";
+    case '%': return "<TypeName><SimpleType>Integer</SimpleType></TypeName>";
+    case '@': return "<TypeName><SimpleType>Decimal</SimpleType></TypeName>";
+    default: return kUnknownType;
+  }
+}
+
+}  // namespace
+
+Text type_from_type_character(TextPool& pool, Text declared, Text identifier) {
+  if (pool.length(declared) > 0) return declared;
+  if (identifier == nullptr) return pool.literal(kUnknownType);
+  return pool.literal(type_element_for(pool.view(identifier)));
+}
+
+Text line_number_attribute(TextPool& pool, int lineno) {
+  return pool.join({" LineNumber='", int_to_string(pool, lineno - 1), "'"});
+}
+
+Text strip_type_names(TextPool& pool, Text text, Text replacement) {
+  if (text == nullptr) return pool.literal("");
+  constexpr std::string_view kOpen = "<TypeName>";
+  constexpr std::string_view kClose = "</TypeName>";
+  std::string_view rest = pool.view(text);
+  std::vector<Piece> out;
+  for (;;) {
+    std::size_t open = rest.find(kOpen);
+    if (open == std::string_view::npos) {
+      out.push_back(Piece::span(rest));
+      break;
+    }
+    out.push_back(Piece::span(rest.substr(0, open)));
+    // A null replacement ends that join early, leaving only the text before.
+    if (replacement != nullptr) out.push_back(replacement);
+    std::size_t close = rest.find(kClose, open + kOpen.size());
+    // Nesting is not counted: the first closing tag ends the element.  With
+    // none, the rest of the text is dropped.
+    if (close == std::string_view::npos) break;
+    rest.remove_prefix(close + kClose.size());
+  }
+  return pool.join_pieces(out);
+}
+
+Text cdata(TextPool& pool, Text text) {
+  constexpr std::string_view kEnd = "]]>";
+  std::string_view rest = pool.view(text);
+  std::vector<Piece> out;
+  out.push_back("<![CDATA[");
+  for (std::size_t at; (at = rest.find(kEnd)) != std::string_view::npos; rest.remove_prefix(at + kEnd.size())) {
+    // Close the section after "]]" and open a new one before ">".
+    out.push_back(Piece::span(rest.substr(0, at)));
+    out.push_back("]]]]><![CDATA[>");
+  }
+  out.push_back(Piece::span(rest));
+  out.push_back("]]>");
+  return pool.join_pieces(out);
+}
+
+Text escape_ampersand_at(TextPool& pool, Text text, std::size_t position) {
+  if (text == nullptr) return pool.literal("");
+  std::string_view bytes = pool.view(text);
+  if (position < bytes.size() && bytes[position] == '&') return pool.join({text, "amp;"});
+  return text;
+}
+
+Text return_type(TextPool& pool, Text declared, Text identifier) {
+  return pool.join({"<Return>", type_from_type_character(pool, declared, identifier), "</Return>"});
+}
+
+Text identifier_text(TextPool& pool, Text token_text) {
+  std::string_view bytes = pool.view(token_text);
+  Text working = token_text;
+  if (bytes.size() >= 2 && bytes.front() == '[' && bytes.back() == ']') {
+    bytes = bytes.substr(1, bytes.size() - 2);
+    working = pool.literal(bytes);  // the view's bytes live as long as the pool's texts
+  }
+  return escape_ampersand_at(pool, working, bytes.size() - 1);
+}
+
+}  // namespace qv

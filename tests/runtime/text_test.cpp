@@ -1,0 +1,264 @@
+#include "runtime/text.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv {
+namespace {
+
+TEST(TextJoin, TakesPiecesUpToTheFirstNull) {
+  TextPool pool;
+  Text a = pool.copy("a");
+  Text bc = pool.join({"b", pool.copy("c")});
+  Text none = nullptr;
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"text then null", {a, nullptr}, "a"},
+      {"null first", {nullptr, a}, std::nullopt},
+      {"null text first", {none, "x"}, std::nullopt},
+      {"no pieces", {}, std::nullopt},
+      {"null in the middle drops the rest", {"x", a, none, "y"}, "xa"},
+      {"empty pieces are not null", {"", pool.copy(""), "z"}, "z"},
+      {"only empty pieces", {"", pool.copy("")}, ""},
+      {"rope and literal", {bc, "!", a}, "bc!a"},
+      {"same text twice", {a, "-", a, bc, bc}, "a-abcbc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text t = pool.join_pieces(c.pieces);
+    if (!c.want) {
+      EXPECT_EQ(t, nullptr);
+      continue;
+    }
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(pool.length(t), c.want->size());
+    EXPECT_EQ(pool.flatten(t), *c.want);
+    EXPECT_EQ(pool.view(t), *c.want);
+  }
+  // Joining leaves its pieces as they were.
+  EXPECT_EQ(pool.view(a), "a");
+  EXPECT_EQ(pool.view(bc), "bc");
+}
+
+TEST(TextJoin, SharedPiecesAndViewedPiecesKeepTheirBytes) {
+  TextPool pool;
+  Text x = pool.join({"<A>", int_to_string(pool, 1), "</A>"});
+  Text twice = pool.join({x, x});
+  EXPECT_EQ(pool.view(x), "<A>1</A>");  // x is now one run; joins may take that run
+  Text thrice = pool.join({twice, x});
+  Text nested = pool.join({thrice, "|", twice});
+  EXPECT_EQ(pool.flatten(twice), "<A>1</A><A>1</A>");
+  EXPECT_EQ(pool.flatten(thrice), "<A>1</A><A>1</A><A>1</A>");
+  EXPECT_EQ(pool.view(nested), "<A>1</A><A>1</A><A>1</A>|<A>1</A><A>1</A>");
+}
+
+TEST(TextJoin, CopiesNoBytes) {
+  TextPool pool;
+  Text a = pool.copy(std::string(1000, 'a'));
+  const std::uint64_t after_copy = pool.bytes_copied();
+  EXPECT_EQ(after_copy, 1000u);
+  Text t = a;
+  for (int i = 0; i < 50; ++i) t = pool.join({t, "-", a, pool.literal("lit")});
+  EXPECT_EQ(pool.bytes_copied(), after_copy);
+  EXPECT_EQ(pool.length(t), 1000u + 50u * (1 + 1000 + 3));
+}
+
+TEST(TextView, RunsAreReturnedInPlaceAndRopesFlattenedOnce) {
+  TextPool pool;
+  static constexpr std::string_view kStatic = "static bytes";
+  Text lit = pool.literal(kStatic);
+  EXPECT_EQ(pool.view(lit).data(), kStatic.data());
+  EXPECT_EQ(pool.bytes_copied(), 0u);
+
+  Text rope = pool.join({lit, " and ", pool.copy("copied")});
+  const std::uint64_t before = pool.bytes_copied();
+  std::string_view first = pool.view(rope);
+  std::string_view second = pool.view(rope);
+  EXPECT_EQ(first, "static bytes and copied");
+  EXPECT_EQ(first.data(), second.data());
+  EXPECT_EQ(pool.bytes_copied() - before, first.size());
+
+  // A wrapper around the rope shares its flattened bytes.
+  Text wrapped = pool.join({rope, ""});
+  EXPECT_EQ(pool.view(wrapped).data(), first.data());
+  EXPECT_EQ(pool.bytes_copied() - before, first.size());
+
+  EXPECT_TRUE(pool.view(nullptr).empty());
+  EXPECT_EQ(pool.length(nullptr), 0u);
+  EXPECT_EQ(pool.flatten(nullptr), "");
+}
+
+TEST(TextView, AppendToAppends) {
+  TextPool pool;
+  std::string out = "head:";
+  pool.append_to(out, pool.join({"a", pool.copy("b"), "c"}));
+  pool.append_to(out, nullptr);
+  EXPECT_EQ(out, "head:abc");
+}
+
+// list: list item, as left-recursive list rules build it (and the mirror
+// image for right recursion).
+struct Built {
+  Text text;
+  std::string expected;
+  std::uint64_t digits;  // bytes of the numbers, the only bytes copied while building
+};
+
+Built build_list(TextPool& pool, int items, bool left_recursive) {
+  Built b{nullptr, {}, 0};
+  Text list = pool.literal("");
+  std::vector<std::string> lines;
+  for (int i = 0; i < items; ++i) {
+    Text item = pool.join({"<Line Number='", int_to_string(pool, i), "'/>\n"});
+    list = left_recursive ? pool.join({list, item}) : pool.join({item, list});
+    lines.push_back("<Line Number='" + std::to_string(i) + "'/>\n");
+    b.digits += std::to_string(i).size();
+  }
+  b.text = pool.join({"<Block>\n", list, "</Block>\n"});
+  b.expected = "<Block>\n";
+  if (left_recursive) {
+    for (const std::string& l : lines) b.expected += l;
+  } else {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) b.expected += *it;
+  }
+  b.expected += "</Block>\n";
+  return b;
+}
+
+// Runs body on a thread with a stack far smaller than a walk that recursed
+// once per level of a 100,000-level rope would need.
+void on_small_stack(const std::function<void()>& body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(TextDeepRope, HundredThousandItemsFlattenWithEachByteCopiedBoundedTimes) {
+  constexpr int kItems = 100000;
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left-recursive" : "right-recursive");
+    TextPool pool;
+    Built b = build_list(pool, kItems, left);
+    const std::uint64_t size = b.expected.size();
+    ASSERT_EQ(pool.length(b.text), size);
+    EXPECT_EQ(pool.bytes_copied(), b.digits);
+
+    std::string flat;
+    std::string_view viewed, again;
+    on_small_stack([&] {
+      flat = pool.flatten(b.text);
+      viewed = pool.view(b.text);
+      again = pool.view(b.text);  // cached: no further copy
+    });
+    EXPECT_EQ(flat, b.expected);
+    EXPECT_EQ(viewed, b.expected);
+    EXPECT_EQ(again.data(), viewed.data());
+    // Each byte once by flatten() and once by the first view().
+    EXPECT_EQ(pool.bytes_copied(), b.digits + 2 * size);
+  }
+}
+
+TEST(TextPool, FreeAllKeepsCapacityForTheNextTranslation) {
+  TextPool pool;
+  Built first = build_list(pool, 20000, true);
+  ASSERT_EQ(pool.view(first.text), first.expected);
+  const std::size_t capacity = pool.capacity();
+  ASSERT_GT(capacity, 0u);
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    pool.free_all();
+    EXPECT_EQ(pool.capacity(), capacity);
+    Built again = build_list(pool, 20000, true);
+    EXPECT_EQ(pool.view(again.text), again.expected);
+    EXPECT_EQ(pool.capacity(), capacity);
+  }
+  // The pool still grows when a translation needs more.
+  pool.free_all();
+  Built bigger = build_list(pool, 60000, true);
+  EXPECT_EQ(pool.view(bigger.text), bigger.expected);
+  EXPECT_GT(pool.capacity(), capacity);
+}
+
+TEST(TextPool, PoolsOnTwoThreadsAreIndependent) {
+  auto translate = [](int items, std::vector<std::string>& out) {
+    TextPool pool;
+    for (int round = 0; round < 4; ++round) {
+      Built b = build_list(pool, items + round, round % 2 == 0);
+      out.push_back(pool.view(b.text) == b.expected ? "ok" : "mismatch in round " + std::to_string(round));
+      pool.free_all();
+    }
+  };
+  std::vector<std::string> one, two;
+  std::thread t1(translate, 30000, std::ref(one));
+  std::thread t2(translate, 25000, std::ref(two));
+  t1.join();
+  t2.join();
+  EXPECT_EQ(one, std::vector<std::string>(4, "ok"));
+  EXPECT_EQ(two, std::vector<std::string>(4, "ok"));
+}
+
+TEST(TextConversion, IntToString) {
+  TextPool pool;
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {-5, "-5"},
+      {120, "120"},
+      {std::numeric_limits<std::int32_t>::max(), "2147483647"},
+      {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
+  };
+  for (const auto& [n, want] : cases) EXPECT_EQ(pool.view(int_to_string(pool, n)), want) << n;
+}
+
+TEST(TextConversion, CharToStringIsOneByte) {
+  TextPool pool;
+  for (int c : {int{'\''}, int{'"'}, int{'a'}, 0, 0xFF}) {
+    std::string_view v = pool.view(char_to_string(pool, static_cast<unsigned char>(c)));
+    ASSERT_EQ(v.size(), 1u) << c;
+    EXPECT_EQ(static_cast<unsigned char>(v[0]), c);
+  }
+}
+
+TEST(FileNameTest, LongNamesAreReplaced) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"dir/file.vb", "dir/file.vb"},
+      {std::string(1023, 'n'), std::string(1023, 'n')},
+      {std::string(1024, 'n'), "File name too long"},
+      {std::string(5000, 'n'), "File name too long"},
+  };
+  FileName name;
+  EXPECT_STREQ(name.get(), "");
+  for (const auto& [in, want] : cases) {
+    name.set(in);
+    EXPECT_EQ(name.get(), want) << in.size();
+  }
+  // A shorter name after a longer one is not followed by its remains.
+  name.set(std::string(1000, 'x'));
+  name.set("ab");
+  EXPECT_STREQ(name.get(), "ab");
+}
+
+}  // namespace
+}  // namespace qv
