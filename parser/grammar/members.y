@@ -3,6 +3,8 @@
  * constructors.
  */
 
+/* Constructors; Shared shows only as an ordinary modifier */
+
 shared_constructor_declaration:
 	constructor_declaration
 	;
@@ -11,6 +13,8 @@ constructor_declaration:
 	attributes_opt common_modifiers_opt SUB NEW paren_formal_parameter_list_opt_paren_opt opening_comment_opt_statement_terminator block_opt END_SUB comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<ConstructorDeclaration>", $1, $2, $5, $6, $7, $9, "</ConstructorDeclaration>", $10, "\n"); }
 	;
+
+/* Events, and custom events with one accessor of each kind in any order */
 
 event_member_declaration:
 	attributes_opt common_modifiers_opt EVENT identifier parameter_list_or_type implements_clause_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
@@ -60,10 +64,14 @@ parameter_list_or_type:
 		{ $$ = J(""); }
 	;
 
+/* Constants */
+
 constant_member_declaration:
 	attributes_opt common_modifiers_opt CONST identifier as_type_name_opt '=' constant_expression comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<ConstantDeclaration", LN, "><Name>", $4, "</Name>", $1, $2, type_from_type_character($5, $4), "<Value>", $7, "</Value>", $8, "</ConstantDeclaration>", $9, "\n"); }
 	;
+
+/* Fields; Dim leaves no trace */
 
 variable_member_declaration:
 	attributes_opt common_modifiers_opt dim_opt withevents_opt declarators comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
@@ -83,6 +91,8 @@ withevents_opt:
 		{ $$ = J(""); }
 	;
 
+/* Initializers, shared with local declarations and New expressions */
+
 variable_initializer:
 	array_element_initializer
 		{ $$ = J("<VariableInitializer>", $1, "</VariableInitializer>\n"); }
@@ -97,6 +107,8 @@ array_element_initializer:
 		{ $$ = J("<ArrayElementInitializerCollection>", $2, "</ArrayElementInitializerCollection>"); }
 	| '{' '}'
 		{ $$ = J("<ArrayElementInitializerCollection></ArrayElementInitializerCollection>"); }
+	/* Resynchronise on the closing brace, even lines further on, and keep
+	   the declarator around it. */
 	| '{' error '}'
 		{ $$ = J("<ArrayElementInitializerCollection>", internal_error_element("array initializer", "end of initializer"), "</ArrayElementInitializerCollection>"); }
 	;
@@ -107,6 +119,8 @@ variable_initializer_list:
 		{ $$ = J($1, $3); }
 	;
 
+/* Properties. The type stands bare, not wrapped like a function's. */
+
 property_member_declaration:
 	attributes_opt common_modifiers_opt PROPERTY identifier paren_formal_parameter_list_opt_paren_opt as_type_name_opt implements_clause_opt opening_comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt property_accessor_declarations END_PROPERTY comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<PropertyDeclaration><Name>", $4, "</Name>", $1, $2, $5, type_from_type_character($6, $4), $7, $8, $9, "<MemberCollection>", $10, "</MemberCollection>", $12, "</PropertyDeclaration>", $13, "\n"); }
@@ -116,11 +130,15 @@ property_member_declaration:
 		{ $$ = J("<PropertyDeclaration><Name>", $4, "</Name>", $1, $2, $5, type_from_type_character($7, $4), $8, $9, $10, $11, "<MemberCollection>", $12, "</MemberCollection>", $14, "</PropertyDeclaration>", $15, "\n"); }
 	| attributes_opt common_modifiers_opt_mustoverride PROPERTY identifier paren_formal_parameter_list_opt_paren_opt AS type_name generic_type_opt implements_clause_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<PropertyDeclaration><Name>", $4, "</Name>", $1, $2, $5, type_from_type_character($7, $4), $8, $9, $10, "</PropertyDeclaration>", $11, "\n"); }
+	/* A broken header drops the whole property up to its End line. */
 	| attributes_opt common_modifiers_opt PROPERTY error END_PROPERTY comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Property", "end of property"), $6, $7); }
+	/* Without accessors there is no End line to skip to: stop at the line end. */
 	| attributes_opt common_modifiers_opt_mustoverride PROPERTY error comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Property", "end of line"), $5, $6); }
 	;
+
+/* Plain As clause of fields, parameters, constants and properties */
 
 as_type_name_opt:
 	AS type_name_rank_list_list_opt
@@ -128,6 +146,8 @@ as_type_name_opt:
 	| %empty
 		{ $$ = J(""); }
 	;
+
+/* Property accessors: Get, Set, or both in either order */
 
 property_accessor_declarations:
 	property_get_declaration

@@ -3,6 +3,9 @@
  * overloads, modifiers, parameters, Handles and Implements clauses.
  */
 
+/* Modifier lists. MustOverride is not an ordinary modifier: its list marks
+   a declaration that has no body and no End line. */
+
 common_modifiers_opt_mustoverride:
 	common_modifiers_opt MUSTOVERRIDE common_modifiers_opt
 		{ $$ = J($1, "<OtherModifier>MustOverride</OtherModifier>", $3); }
@@ -74,6 +77,8 @@ other_modifier:
 		{ $$ = J("Partial"); }
 	;
 
+/* Functions, with a body or in the one-line MustOverride form */
+
 function_member_declaration:
 	attributes_opt common_modifiers_opt FUNCTION identifier paren_formal_parameter_list_opt_paren_opt as_attributes_opt_type_name_opt handles_or_implements_opt opening_comment_opt_statement_terminator block_opt END_FUNCTION comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<MethodDeclaration><Name>", $4, "</Name>", $1, $2, $5, return_type($6, $4), $7, $8, $9, $11, "</MethodDeclaration>", $12, "\n"); }
@@ -81,16 +86,25 @@ function_member_declaration:
 		{ $$ = J("<MethodDeclaration><Name>", $4, "</Name>", $1, $2, $5, $6, return_type($7, $4), $8, $9, $10, $12, "</MethodDeclaration>", $13, "\n"); }
 	| attributes_opt common_modifiers_opt_mustoverride FUNCTION identifier paren_formal_parameter_list_opt_paren_opt as_attributes_opt_type_name_opt handles_or_implements_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<MethodDeclaration><Name>", $4, "</Name>", $1, $2, $5, return_type($6, $4), $7, $8, "</MethodDeclaration>", $9, "\n"); }
+	/* No action and no element: on any look-ahead but End Function this is
+	   reduced at once, leaving the rest of the lines to the type body's
+	   recovery. */
 	| attributes_opt common_modifiers_opt FUNCTION error
 	| attributes_opt common_modifiers_opt_mustoverride FUNCTION identifier generic_type_opt paren_formal_parameter_list_opt_paren_opt as_attributes_opt_type_name_opt handles_or_implements_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<MethodDeclaration><Name>", $4, "</Name>", $1, $2, $5, $6, return_type($7, $4), $8, $9, "</MethodDeclaration>", $10, "\n"); }
+	/* A broken header drops the whole function up to its End line. */
 	| attributes_opt common_modifiers_opt FUNCTION error END_FUNCTION comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Function", "end of function"), $6, $7); }
+	/* Without a body there is no End line to skip to: stop at the line end. */
 	| attributes_opt common_modifiers_opt_mustoverride FUNCTION error comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Function", "end of line"), $5, $6); }
 	;
 
+/* Operator overloads. The operator's text closes the Name element opened by
+   the declaration, with the operator's name as attribute and content. */
+
 overloadable_operator_opt:
+	/* No token of the scanner is spelt like these two, so they never match. */
 	"IsFalse"
 		{ $$ = J("\"IsFalse\">IsFalse</Name>"); }
 	| "IsTrue"
@@ -146,6 +160,7 @@ operator_member_declaration:
 		{ $$ = J("<OperatorOverLoadDeclaration><Name Operator = ", $4, $1, $2, $5, return_type($6, $4), $7, $8, $9, $11, "</OperatorOverLoadDeclaration>", $12, "\n"); }
 	| attributes_opt common_modifiers_opt conversion_type_modifier_opt OPERATOR overloadable_operator_opt paren_formal_parameter_list_opt_paren_opt as_attributes_opt_type_name_opt handles_or_implements_opt opening_comment_opt_statement_terminator block_opt END_OPERATOR comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<OperatorOverLoadDeclaration><Name Operator = ", $5, $1, $2, $3, $6, return_type($7, $5), $8, $9, $10, $12, "</OperatorOverLoadDeclaration>", $13, "\n"); }
+	/* A broken header drops the whole operator up to its End line. */
 	| attributes_opt common_modifiers_opt OPERATOR error END_OPERATOR comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Operator", "end of Operator"), $6, $7); }
 	;
@@ -162,6 +177,8 @@ conversion_type_modifiers:
 		{ $$ = J("Narrowing"); }
 	;
 
+/* Subs, with a body or in the one-line MustOverride form */
+
 sub_member_declaration:
 	attributes_opt common_modifiers_opt SUB identifier paren_formal_parameter_list_opt_paren_opt handles_or_implements_opt opening_comment_opt_statement_terminator block_opt END_SUB comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<MethodDeclaration><Name>", $4, "</Name>", $1, $2, $5, $6, $7, $8, $10, "</MethodDeclaration>", $11, "\n"); }
@@ -171,11 +188,15 @@ sub_member_declaration:
 		{ $$ = J("<MethodDeclaration><Name>", $4, "</Name>", $1, $2, $5, $6, $7, "</MethodDeclaration>", $8, "\n"); }
 	| attributes_opt common_modifiers_opt_mustoverride SUB identifier generic_type_opt paren_formal_parameter_list_opt_paren_opt handles_or_implements_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<MethodDeclaration><Name>", $4, "</Name>", $1, $2, $5, $6, $7, $8, "</MethodDeclaration>", $9, "\n"); }
+	/* A broken header drops the whole Sub up to its End line. */
 	| attributes_opt common_modifiers_opt SUB error END_SUB comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Sub", "end of sub"), $6, $7); }
+	/* Without a body there is no End line to skip to: stop at the line end. */
 	| attributes_opt common_modifiers_opt_mustoverride SUB error comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Sub", "end of line"), $5, $6); }
 	;
+
+/* A method takes at most one of the two clauses */
 
 handles_or_implements_opt:
 	handles_clause
@@ -183,6 +204,8 @@ handles_or_implements_opt:
 	| %empty
 		{ $$ = J(""); }
 	;
+
+/* External methods (Declare) */
 
 external_method_member_declaration:
 	attributes_opt common_modifiers_opt DECLARE charset_modifier_opt FUNCTION identifier library_clause alias_clause_opt paren_formal_parameter_list_opt_paren_opt as_attributes_opt_type_name_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
@@ -193,9 +216,12 @@ external_method_member_declaration:
 		{ $$ = J("<ExternalMethodDeclaration", LN, "><Name>", $6, "</Name>", $1, $2, $4, $7, $8, $9, $10, "</ExternalMethodDeclaration>", $11, "\n"); }
 	| attributes_opt common_modifiers_opt DECLARE charset_modifier_opt SUB identifier generic_type_opt library_clause alias_clause_opt paren_formal_parameter_list_opt_paren_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<ExternalMethodDeclaration", LN, "><Name>", $6, "</Name>", $1, $2, $4, $7, $8, $9, $10, $11, "</ExternalMethodDeclaration>", $12, "\n"); }
+	/* A Declare is one line: a broken one is skipped to the line end. */
 	| attributes_opt common_modifiers_opt DECLARE error comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Declare", "end of line"), $5, $6); }
 	;
+
+/* Return type, with attributes of its own; read only through return_type */
 
 as_attributes_opt_type_name_opt:
 	AS attributes_opt type_name_rank_list_list_opt
@@ -205,6 +231,9 @@ as_attributes_opt_type_name_opt:
 	| %empty
 		{ $$ = J(""); }
 	;
+
+/* Character set, library and alias of a Declare; the keyword and the
+   strings keep their source text */
 
 charset_modifier_opt:
 	charset_modifier
@@ -231,6 +260,8 @@ alias_clause_opt:
 		{ $$ = J(""); }
 	;
 
+/* Parameter lists. Parameter modifiers keep their source spelling. */
+
 paren_formal_parameter_list_opt_paren_opt:
 	paren_formal_parameter_list_opt_paren
 	| %empty
@@ -240,6 +271,8 @@ paren_formal_parameter_list_opt_paren_opt:
 paren_formal_parameter_list_opt_paren:
 	'(' formal_parameter_list_opt ')'
 		{ $$ = J("<ParameterCollection>", $2, "</ParameterCollection>"); }
+	/* Resynchronise on the closing parenthesis, even lines further on, and
+	   keep the rest of the declaration. */
 	| '(' error ')'
 		{ $$ = J("<ParameterCollection>", internal_error_element("parameter list", "end of list"), "</ParameterCollection>"); }
 	;
@@ -285,6 +318,8 @@ parameter_modifier:
 	| PARAMARRAY
 	;
 
+/* Implements clauses */
+
 implements_clause_opt:
 	implements_clause
 	| %empty
@@ -321,6 +356,8 @@ qualified_generic_type_identifier:
 	| qualified_generic_type_identifier '.' identifier_or_keyword
 		{ $$ = J($1, "<Child>", $3, "</Child>"); }
 	;
+
+/* Handles clauses: MyBase, Me or a field, then one or two names */
 
 handles_clause:
 	HANDLES handled_event_list
