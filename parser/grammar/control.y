@@ -3,6 +3,8 @@
  * Case, Do, While, For and For Each.
  */
 
+/* Block If with ElseIf and Else */
+
 block_if_statement:
 	IF boolean_condition then_opt opening_comment_opt_statement_terminator block_opt else_if_clauses_opt else_clause_opt END_IF
 		{ $$ = J("<IfBlockStatement>", $2, $4, $5, $6, $7, "</IfBlockStatement>\n"); }
@@ -47,7 +49,10 @@ else_clause:
 		{ $$ = J("<ElseClause>", $2, $3, "</ElseClause>\n"); }
 	;
 
+/* Single-line If */
+
 line_if_statement:
+	/* Ranked below ELSE, so an Else goes to the innermost single-line If. */
 	IF boolean_condition THEN line_if_body %prec LOWER_THAN_ELSE
 		{ $$ = J("<IfLineStatement>", $2, $4, "</IfLineStatement>\n"); }
 	| IF boolean_condition THEN line_if_body ELSE line_if_body
@@ -61,11 +66,14 @@ line_if_body:
 		{ $$ = J("<StatementCollection>", $1, "</StatementCollection>"); }
 	;
 
+/* Select Case */
+
 select_statement:
 	SELECT case_opt expression opening_comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt case_clauses case_else_clause_opt END_SELECT
 		{ $$ = J("<SelectStatement><Condition>", $3, "</Condition>", $4, $5, $6, $7, "</SelectStatement>\n"); }
 	| SELECT case_opt expression opening_comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt case_else_clause_opt END_SELECT
 		{ $$ = J("<SelectStatement><Condition>", $3, "</Condition>", $4, $5, $6, "</SelectStatement>\n"); }
+	/* A bad selector line: skip to End Select and stand in for the whole block. */
 	| SELECT error END_SELECT
 		{ $$ = internal_error_element("Select", "end select"); }
 	;
@@ -93,9 +101,12 @@ case_expressions:
 		{ $$ = J($1, $3); }
 	;
 
+/* Case clause forms */
+
 case_expression:
 	is_opt comparison_operator expression
 		{ $$ = J("<CaseExpressionCompare Operator='", $2, "'>", $3, "</CaseExpressionCompare>\n"); }
+	/* IsNot leaves no trace: it is written as the Is form. */
 	| isNot_opt comparison_operator expression
 		{ $$ = J("<CaseExpressionCompare Operator='", $2, "'>", $3, "</CaseExpressionCompare>\n"); }
 	| expression TO expression
@@ -140,12 +151,16 @@ case_else_clause:
 		{ $$ = J("<CaseElseClause>", $3, $4, "</CaseElseClause>\n"); }
 	;
 
+/* Loops */
+
 loop_statement:
 	for_each_statement
 	| for_statement
 	| do_loop_statement
 	| while_statement
 	;
+
+/* Do ... Loop with the condition at the top, at the bottom or none */
 
 do_loop_statement:
 	DO while_or_until_expression opening_comment_opt_statement_terminator block_opt LOOP
@@ -154,6 +169,8 @@ do_loop_statement:
 		{ $$ = J("<DoLoopEvaluateLastStatement>", $2, $3, $5, "</DoLoopEvaluateLastStatement>\n"); }
 	| DO opening_comment_opt_statement_terminator block_opt LOOP
 		{ $$ = J("<DoLoopInfiniteStatement>", $2, $3, "</DoLoopInfiniteStatement>\n"); }
+	/* Only reached when Loop is on the bad Do line itself: at a line end the
+	   terminator's own error rule catches the error first. */
 	| DO error LOOP
 		{ $$ = internal_error_element("Do", "Loop"); }
 	| DO error LOOP while_or_until_expression
@@ -167,16 +184,22 @@ while_or_until_expression:
 		{ $$ = J("<Until>", $2, "</Until>\n"); }
 	;
 
+/* While ... End While */
+
 while_statement:
 	WHILE boolean_condition opening_comment_opt_statement_terminator block_opt END_WHILE
 		{ $$ = J("<WhileLoopStatement>", $2, $3, $4, "</WhileLoopStatement>\n"); }
+	/* A bad While line: skip to End While and stand in for the whole loop. */
 	| WHILE error END_WHILE
 		{ $$ = internal_error_element("While", "end while"); }
 	;
 
+/* For ... Next and For Each ... Next; the names after Next are not written */
+
 for_statement:
 	FOR loop_control_variable '=' expression TO expression step_opt opening_comment_opt_statement_terminator block_opt NEXT variable_expressions_opt
 		{ $$ = J("<ForStatement><Counter>", $2, "</Counter><InitialValue>", $4, "</InitialValue><FinalValue>", $6, "</FinalValue>", $7, $8, $9, "</ForStatement>\n"); }
+	/* A bad For header: skip to Next and its names, replacing the whole loop. */
 	| FOR error NEXT variable_expressions_opt
 		{ $$ = internal_error_element("For", "Next"); }
 	;
@@ -199,6 +222,7 @@ step_opt:
 for_each_statement:
 	FOR EACH loop_control_variable IN expression opening_comment_opt_statement_terminator block_opt NEXT variable_expression_opt
 		{ $$ = J("<ForEachStatement><LoadInto>", $3, "</LoadInto><ReadFrom>", $5, "</ReadFrom>", $6, $7, "</ForEachStatement>\n"); }
+	/* A bad For Each header: skip to Next and its names, replacing the whole loop. */
 	| FOR EACH error NEXT variable_expressions_opt
 		{ $$ = internal_error_element("For Each", "Next"); }
 	;

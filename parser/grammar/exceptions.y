@@ -3,6 +3,8 @@
  * Error, Exit, Continue, Return, GoTo, End, Stop, Erase and ReDim.
  */
 
+/* Exception statements */
+
 exception_handling_statement:
 	structured_exception_statement
 	| unstructured_exception_statement
@@ -13,14 +15,20 @@ structured_exception_statement:
 	| try_statement
 	;
 
+/* Throw */
+
 throw_statement:
 	THROW expression_opt
 		{ $$ = J("<ThrowExceptionStatement>", $2, "</ThrowExceptionStatement>\n"); }
 	;
 
+/* Try, Catch and Finally */
+
 try_statement:
 	TRY opening_comment_opt_statement_terminator block_opt catch_statements_opt finally_statement_opt END_TRY
 		{ $$ = J("<TryCatchFinallyStatement><TryClause>", $2, $3, "</TryClause>", $4, $5, "</TryCatchFinallyStatement>\n"); }
+	/* Only reached when End Try is on the bad Try line itself: at a line end
+	   the terminator's own error rule catches the error first. */
 	| TRY error END_TRY
 		{ $$ = internal_error_element("Try", "End Try"); }
 	;
@@ -69,6 +77,8 @@ when_boolean_condition_opt:
 		{ $$ = J(""); }
 	;
 
+/* Error, On Error and Resume */
+
 unstructured_exception_statement:
 	error_statement
 	| on_error_statement
@@ -83,6 +93,7 @@ error_statement:
 on_error_statement:
 	ON_ERROR RESUME NEXT
 		{ $$ = J("<OnErrorResumeNextStatement/>\n"); }
+	/* A minus the scanner kept apart from the number. */
 	| ON_ERROR GOTO '-' INTEGRAL_LITERAL
 		{ $$ = J("<OnErrorGoToStatement><Name>-", $<tok>4.value(), "</Name></OnErrorGoToStatement>\n"); }
 	| ON_ERROR GOTO label_name
@@ -97,6 +108,8 @@ resume_statement:
 	| RESUME NEXT
 		{ $$ = J("<ResumeNextStatement/>\n"); }
 	;
+
+/* Jumps: Continue, Exit, Stop, End, GoTo, Return */
 
 control_flow_statement:
 	CONTINUE DO
@@ -132,6 +145,8 @@ control_flow_statement:
 	| RETURN delegate_argument_expression
 		{ $$ = J("<ReturnStatement>", $2, "</ReturnStatement>\n"); }
 	;
+
+/* Erase and ReDim */
 
 array_handling_statement:
 	erase_statement

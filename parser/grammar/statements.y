@@ -3,10 +3,14 @@
  * calls, labels, With, SyncLock, Using, RaiseEvent and handler statements.
  */
 
+/* Using blocks */
+
 using_block_statement:
 	attributes_opt USING declarators opening_comment_opt_statement_terminator block_opt END_USING
 		{ $$ = J("<UsingStatementBlock>", $1, $3, $4, $5, "</UsingStatementBlock>\n"); }
 	;
+
+/* Blocks and statement lines */
 
 block_opt:
 	preprocessor_directive_or_comment_lines_opt block
@@ -33,12 +37,18 @@ statement_line_body:
 		{ $$ = J($1, $2); }
 	;
 
+/* Labels, also the targets of GoTo, On Error GoTo and Resume */
+
 label_name:
+	/* Comes before the invocation target, so a lone name on a line is a label. */
 	identifier
 		{ $$ = J("<Name>", $1, "</Name>"); }
+	/* The sign stays with the digits: On Error GoTo -1 names label -1. */
 	| INTEGRAL_LITERAL
 		{ $$ = J("<Name>", signed_label($<tok>1), "</Name>"); }
 	;
+
+/* The statement choice */
 
 colon_separated_statements:
 	non_terminated_statement
@@ -64,6 +74,8 @@ non_terminated_statement:
 	| using_block_statement
 	;
 
+/* Local declarations and the declarators shared with fields */
+
 local_declaration_statement:
 	local_modifier declarators
 		{ $$ = J("<LocalDeclarationStatement>", $1, $2, "</LocalDeclarationStatement>\n"); }
@@ -85,6 +97,8 @@ declarators:
 	;
 
 declarator:
+	/* A ',' after untyped names always continues the group, so a later
+	   As clause can give the whole group its type. */
 	declarator_implied_type_names
 	| declarator_implied_type_names ',' identifier argument_list_list AS generic_type_name_opt equal_variable_initializer_opt
 		{ $$ = J("<GroupTypeNameOverride>", $6, strip_type_names($1, $6), "<Declarator Create='false'><Name>", $3, "</Name><ArrayType>", $6, $4, "</ArrayType>", $7, "</Declarator></GroupTypeNameOverride>\n"); }
@@ -126,9 +140,12 @@ equal_variable_initializer_opt:
 		{ $$ = J(""); }
 	;
 
+/* With and SyncLock */
+
 with_statement:
 	WITH expression opening_comment_opt_statement_terminator block_opt END_WITH
 		{ $$ = J("<WithStatement><Prefix>", $2, "</Prefix>", $3, $4, "</WithStatement>\n"); }
+	/* A bad With line: skip to End With and stand in for the whole block. */
 	| WITH error END_WITH
 		{ $$ = internal_error_element("With", "end with"); }
 	;
@@ -136,14 +153,19 @@ with_statement:
 sync_lock_statement:
 	SYNCLOCK expression opening_comment_opt_statement_terminator block_opt END_SYNCLOCK
 		{ $$ = J("<SynchronizationStatement><LockObject>", $2, "</LockObject>", $3, $4, "</SynchronizationStatement>\n"); }
+	/* A bad SyncLock line: skip to End SyncLock and stand in for the whole block. */
 	| SYNCLOCK error END_SYNCLOCK
 		{ $$ = internal_error_element("SyncLock", "end synclock"); }
 	;
+
+/* RaiseEvent */
 
 raise_event_statement:
 	RAISEEVENT qualified_identifier argument_list_opt
 		{ $$ = J("<RaiseEventStatement><Event>", $2, "</Event>", $3, "</RaiseEventStatement>\n"); }
 	;
+
+/* Assignments, plain and compound */
 
 assignment_statement:
 	assignment_statement_body
@@ -176,6 +198,8 @@ assignment_operator:
 		{ $$ = J("StringConcatenation"); }
 	;
 
+/* Calls of another constructor */
+
 forward_constructor:
 	forward_constructor_body argument_list_opt
 		{ $$ = J("<ForwardConstructor>", $1, $2, "</ForwardConstructor>\n"); }
@@ -188,6 +212,8 @@ forward_constructor_body:
 	| MYCLASS '.' NEW
 		{ $$ = J("<MyClass/>"); }
 	;
+
+/* AddHandler and RemoveHandler */
 
 add_handler_statement:
 	ADDHANDLER handler_arguments
@@ -203,6 +229,8 @@ handler_arguments:
 	event_expression ',' argument_expression
 		{ $$ = J($1, "<EventHandler>", $3, "</EventHandler>"); }
 	;
+
+/* Invocation statements, with or without Call */
 
 invocation_statement:
 	invocation_statement_body
