@@ -2,6 +2,8 @@
  * Argument lists of calls, indexes and creations.
  */
 
+/* Argument collections */
+
 argument_list_list:
 	argument_list
 	| argument_list_list argument_list
@@ -17,9 +19,12 @@ argument_list_opt:
 argument_list:
 	'(' argument_list_body ')'
 		{ $$ = J("<ArgumentCollection>", $2, "</ArgumentCollection>"); }
+	/* a malformed list resumes at its closing parenthesis */
 	| '(' error ')'
 		{ $$ = J("<ArgumentCollection>", internal_error_element("argument list", "end of list"), "</ArgumentCollection>"); }
 	;
+
+/* Positional and named arguments */
 
 argument_list_body:
 	positional_argument_list ',' named_argument_list
@@ -30,6 +35,7 @@ argument_list_body:
 
 positional_argument_list:
 	positional_argument
+	/* an omitted position shows only once a comma joins it to another */
 	| positional_argument_list ',' positional_argument
 		{ $$ = J(argument_or_empty($1), argument_or_empty($3)); }
 	;

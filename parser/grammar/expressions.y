@@ -3,6 +3,8 @@
  * New, GetType, TypeOf, Is and IsNot, and the operators.
  */
 
+/* Expression categories: they pass text on and decide what may stand where */
+
 expression_opt:
 	expression
 	| %empty
@@ -21,6 +23,7 @@ expression:
 argument_expression:
 	delegate_argument_expression
 	| expression
+	/* a bound keeps only its upper value */
 	| expression TO expression
 		{ $$ = $3; }
 	;
@@ -102,6 +105,8 @@ variable_expression:
 	| local_variable_or_member_access_expression
 	;
 
+/* Casts and conversion functions */
+
 cast_expression:
 	cast_expression_body
 		{ $$ = J("<CastExpression Type=", $1, "</CastExpression>\n"); }
@@ -118,6 +123,7 @@ cast_expression_body:
 		{ $$ = J("\"NewDirect\"><ObjectToTryCast>", $3, "</ObjectToTryCast>", $5, "\n"); }
 	;
 
+/* each conversion function names its type in a fixed spelling */
 cast_target:
 	CBOOL
 		{ $$ = J("Boolean"); }
@@ -152,6 +158,8 @@ cast_target:
 	| CUSHORT
 		{ $$ = J("UShort"); }
 	;
+
+/* AddressOf, dictionary access with '!', event names */
 
 delegate_argument_expression:
 	ADDRESSOF invocation_target_expression
@@ -188,6 +196,8 @@ event_expression_body:
 		{ $$ = J("<Child>", $1, "</Child>"); }
 	;
 
+/* Calls and indexes, which the document does not tell apart */
+
 index_or_invocation_expression:
 	index_or_invocation_expression_or_redim_clause_body
 		{ $$ = J("<IndexOrInvocationExpression>", $1, "</IndexOrInvocationExpression>\n"); }
@@ -201,6 +211,8 @@ index_or_invocation_expression_or_redim_clause_body:
 	| indexable_expression argument_list
 		{ $$ = J("<Expression>", $1, "</Expression>", $2); }
 	;
+
+/* Names and member access; an empty Parent is the leading-dot form of a With block */
 
 invocation_target_expression:
 	invocation_target_expression_body
@@ -224,15 +236,23 @@ invocation_target_expression_body:
 		{ $$ = J("<Child>", $1, "</Child>"); }
 	;
 
+/* Reference comparison: the left side is one operand, the right side stops
+ * before a comparison or a logical operator */
+
 is_operator_expression:
+	/* ranked between the comparisons and the shifts: the right side takes a shift
+	 * or anything tighter and stops at a comparison */
 	isable_expression IS expression %prec IS_EXPRESSION
 		{ $$ = J("<IsExpression><Object>", $1, "</Object><Reference>", $3, "</Reference></IsExpression>\n"); }
 	;
 
 isNot_operator_expression:
+	/* as for IS */
 	isable_expression ISNOT expression %prec ISNOT_EXPRESSION
 		{ $$ = J("<IsNotExpression><Object>", $1, "</Object><Reference>", $3, "</Reference></IsNotExpression>\n"); }
 	;
+
+/* Literals, Me, GetType */
 
 literal_expression:
 	literal
@@ -247,6 +267,8 @@ meta_type_expression:
 	GETTYPE '(' type_name_rank_list_list_opt ')'
 		{ $$ = J("<GetTypeExpression>", $3, "</GetTypeExpression>\n"); }
 	;
+
+/* Object and array creation; braces make it an array */
 
 new_expression:
 	new_expression_body
@@ -264,6 +286,8 @@ new_expression_body:
 		{ $$ = J("<ArrayType>", $2, $3, "</ArrayType>", $4); }
 	;
 
+/* Parentheses and type tests; TypeOf ... IsNot gives the same element as Is */
+
 parenthesized_expression:
 	'(' expression ')'
 		{ $$ = J("<ParenthesizedExpression>", $2, "</ParenthesizedExpression>\n"); }
@@ -279,6 +303,8 @@ typeof_isNot_operator_expression:
 		{ $$ = J("<TypeOfIsExpression><Object>", $2, "</Object>", $4, "</TypeOfIsExpression>\n"); }
 	;
 
+/* Operators; their grouping comes from the precedence declarations */
+
 operator_expression:
 	unary_operator_expression_body
 		{ $$ = J("<UnaryOperatorExpression  Operator=", $1, "</UnaryOperatorExpression>"); }
@@ -287,10 +313,12 @@ operator_expression:
 	;
 
 unary_operator_expression_body:
+	/* a sign binds tighter than '*' and looser than '^': -a ^ b negates the power */
 	'+' expression %prec UNARY
 		{ $$ = J("\"Plus\">", $2); }
 	| '-' expression %prec UNARY
 		{ $$ = J("\"Minus\">", $2); }
+	/* NOT takes everything up to the next And, Or or Xor */
 	| NOT expression
 		{ $$ = J("\"Not\">", $2); }
 	;

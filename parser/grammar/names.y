@@ -3,6 +3,8 @@
  * and array rank lists.
  */
 
+/* Names, and the keywords that may stand where a name is expected */
+
 identifier:
 	IDENTIFIER
 		{ $$ = identifier_text($1); }
@@ -13,6 +15,7 @@ identifier_or_keyword:
 	| keyword
 	;
 
+/* Every single-word keyword but NEW, written as in the source */
 keyword:
 	ADDHANDLER
 	| ADDRESSOF
@@ -168,6 +171,8 @@ keyword:
 	| NARROWING
 	;
 
+/* Literals */
+
 literal:
 	boolean_literal
 		{ $$ = J("<BooleanLiteral>", $1, "</BooleanLiteral>"); }
@@ -194,6 +199,8 @@ boolean_literal:
 	| FALSE
 	;
 
+/* Attribute blocks */
+
 attributes_opt:
 	attributes_list
 	| %empty
@@ -209,6 +216,7 @@ attributes_list:
 attributes:
 	'<' attribute_list '>'
 		{ $$ = J("<AttributeCollection>", $2, "</AttributeCollection>\n"); }
+	/* a malformed block resumes at its closing bracket */
 	| '<' error '>'
 		{ $$ = J("<AttributeCollection>", internal_error_element("attribute list", "end of list"), "</AttributeCollection>\n"); }
 	;
@@ -228,6 +236,7 @@ attribute:
 		{ $$ = J("<Attribute>", $1, "<AttributeArgumentCollection>", $3, "</AttributeArgumentCollection></Attribute>\n"); }
 	| type_name generic_type_opt '(' attribute_arguments_opt ')'
 		{ $$ = J("<Attribute>", $1, $2, "<AttributeArgumentCollection>", $4, "</AttributeArgumentCollection></Attribute>\n"); }
+	/* malformed arguments resume at the closing parenthesis; the type name is kept */
 	| type_name '(' error ')'
 		{ $$ = J("<Attribute>", $1, "<AttributeArgumentCollection>", internal_error_element("attribute argument list", "end of list"), "</AttributeArgumentCollection></Attribute>\n"); }
 	;
@@ -261,6 +270,8 @@ attribute_named_argument:
 	identifier_or_keyword COLON_EQUAL constant_expression
 		{ $$ = J("<AttributeNamedArgument><Name>", $1, "</Name><Value>", $3, "</Value></AttributeNamedArgument>\n"); }
 	;
+
+/* Type names */
 
 type_names:
 	generic_type_name_opt
@@ -322,6 +333,8 @@ integral_type:
 	| USHORT
 	;
 
+/* Array ranks: the count is the number of dimensions, one more than the commas */
+
 rank_list_list:
 	rank_list
 	| rank_list_list rank_list
@@ -333,6 +346,7 @@ rank_list:
 		{ $$ = J("<RankListCount>", int_to_string($<num>2), "</RankListCount>"); }
 	;
 
+/* carries an integer, not text */
 rank_list_count:
 	%empty
 		{ $<num>$ = 1; }
