@@ -240,8 +240,8 @@ invocation_target_expression_body:
  * before a comparison or a logical operator */
 
 is_operator_expression:
-	/* ranked between the comparisons and the shifts: the right side takes a shift
-	 * or anything tighter and stops at a comparison */
+	/* IS itself has no precedence; this one makes the right side take shifts and
+	 * tighter operators and stop at a comparison or a logical operator */
 	isable_expression IS expression %prec IS_EXPRESSION
 		{ $$ = J("<IsExpression><Object>", $1, "</Object><Reference>", $3, "</Reference></IsExpression>\n"); }
 	;
