@@ -4,12 +4,18 @@
  * namespaces, and the dispatch of type and member declarations.
  */
 
+/* File layout: leading lines, Option, Imports, assembly attributes, the
+   root namespace. Imports always leaves its collection element behind. */
+
 source:
 	preprocessor_directive_or_comment_lines_opt option_directives_opt imports_directives_opt global_attribute_statements root_namespace_declaration
 		{ $$ = J($1, $2, $3, "<GlobalAttributeStatementCollection>", $4, "</GlobalAttributeStatementCollection>", $5); }
 	| preprocessor_directive_or_comment_lines_opt option_directives_opt imports_directives_opt root_namespace_declaration
 		{ $$ = J($1, $2, $3, $4); }
 	;
+
+/* Runs of blank, comment and directive lines; every construct takes the
+   run that follows it. */
 
 preprocessor_directive_or_comment_lines_opt:
 	preprocessor_directive_or_comment_lines
@@ -30,9 +36,13 @@ preprocessor_directive_or_comment_line:
 		{ $$ = J("<CommentLine", LN, ">", cdata($1), "</CommentLine>\n"); }
 	| preprocessor_directive comment_opt_statement_terminator
 		{ $$ = J("<Directive", LN, ">", $1, $2, "</Directive>\n"); }
+	/* Line-level fallback: wherever a run of lines may stand, a bad line
+	   is skipped to its end and the parse goes on with the next one. */
 	| error LINE_TERMINATOR
 		{ $$ = internal_error_element("preprocessor directive or comment line", "end of line"); }
 	;
+
+/* Directives are recorded, not evaluated: every branch is parsed. */
 
 preprocessor_directive:
 	CONST_DIRECTIVE identifier
@@ -53,6 +63,8 @@ preprocessor_directive:
 		{ $$ = J("<EndRegionDirective/>"); }
 	;
 
+/* Line ends. A trailing comment opens a block or closes a line. */
+
 opening_comment_opt_statement_terminator:
 	':'
 		{ $$ = J("<ColonSeperated />"); }
@@ -60,6 +72,7 @@ opening_comment_opt_statement_terminator:
 		{ $$ = J(""); }
 	| COMMENT LINE_TERMINATOR
 		{ $$ = J("<OpeningComment>", cdata($1), "</OpeningComment>"); }
+	/* Junk after a block header: skip the rest of the line, keep the block. */
 	| error LINE_TERMINATOR
 		{ $$ = internal_error_element("statement terminator", "end of line"); }
 	;
@@ -75,9 +88,12 @@ comment_opt_line_terminator:
 		{ $$ = J(""); }
 	| COMMENT LINE_TERMINATOR
 		{ $$ = J("<ClosingComment>", cdata($1), "</ClosingComment>"); }
+	/* Junk before a line end: skip the rest of the line, keep the construct. */
 	| error LINE_TERMINATOR
 		{ $$ = internal_error_element("statement terminator", "end of line"); }
 	;
+
+/* Option statements; name and setting are copied as written */
 
 option_directives_opt:
 	option_directives
@@ -95,6 +111,7 @@ option_directives:
 option_directive:
 	OPTION identifier option_directive_setting comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<OptionDirective", LN, "><Option>", $2, "</Option><Setting>", $3, "</Setting>", $4, "</OptionDirective>", $5, "\n"); }
+	/* Resume after the line; the terminator may take a second error. */
 	| OPTION error comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Option", "end of line"), $3, $4); }
 	;
@@ -105,6 +122,8 @@ option_directive_setting:
 	| %empty
 		{ $$ = J(""); }
 	;
+
+/* Imports statements */
 
 imports_directives_opt:
 	imports_directives
@@ -122,6 +141,7 @@ imports_directives:
 imports_directive:
 	IMPORTS imports_clauses comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<ImportCollection", LN, ">", $2, $3, "</ImportCollection>", $4, "\n"); }
+	/* Resume after the line; the terminator may take a second error. */
 	| IMPORTS error comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Imports", "end of line"), $3, $4); }
 	;
@@ -139,6 +159,8 @@ imports_clause:
 		{ $$ = J("<Import><ImportValue>", $1, "</ImportValue></Import>\n"); }
 	;
 
+/* Assembly-level attribute statements */
+
 global_attribute_statements:
 	global_attribute_statement
 	| global_attribute_statements global_attribute_statement
@@ -148,6 +170,7 @@ global_attribute_statements:
 global_attribute_statement:
 	'<' global_attribute_list '>' comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<GlobalAttributeCollection", LN, ">", $2, $4, "</GlobalAttributeCollection>", $5, "\n"); }
+	/* A bad assembly attribute (a Module: target, say) drops the line. */
 	| '<' error comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("global attribute list", "end of line"), $3, $4); }
 	;
@@ -162,6 +185,8 @@ global_attribute:
 	identifier ':' attribute
 		{ $$ = J("<GlobalAttribute><AttributeType>", $1, "</AttributeType>", $3, "</GlobalAttribute>\n"); }
 	;
+
+/* Dispatch of member and type declarations */
 
 member_declaration:
 	constant_member_declaration
@@ -183,6 +208,8 @@ type_declaration:
 	| enum_type_declaration
 	;
 
+/* Namespaces; only namespaces, modules and types stand at this level */
+
 root_namespace_declaration:
 	namespace_member_declarations_opt
 		{ $$ = J("<RootNamespaceDeclaration><MemberCollection>", $1, "</MemberCollection></RootNamespaceDeclaration>"); }
@@ -191,6 +218,7 @@ root_namespace_declaration:
 namespace_declaration:
 	NAMESPACE qualified_identifier opening_comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt namespace_member_declarations_opt END_NAMESPACE comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<NamespaceDeclaration><Namespace>", $2, "</Namespace>", $3, "<MemberCollection>", $4, $5, "</MemberCollection>", $7, "</NamespaceDeclaration>", $8, "\n"); }
+	/* A bad namespace header loses the whole namespace up to its End line. */
 	| NAMESPACE error END_NAMESPACE comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J(internal_error_element("Namespace", "end of namespace"), $4, $5); }
 	;
