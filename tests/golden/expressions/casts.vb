@@ -1,0 +1,28 @@
+Module Casts
+    Sub Conversions()
+        x = CBool(v)
+        x = CByte(v)
+        x = CChar(v)
+        x = CDate(v)
+        x = CDec(v)
+        x = CDbl(v)
+        x = CInt(v)
+        x = cint(v)
+        x = CLng(v)
+        x = CObj(v)
+        x = CSByte(v)
+        x = CShort(v)
+        x = CSng(v)
+        x = CStr(v)
+        x = CUInt(v)
+        x = CULng(v)
+        x = CUShort(v)
+    End Sub
+    Sub TypedCasts()
+        x = CType(o, T)
+        x = DirectCast(o, T)
+        x = TryCast(o, T)
+        x = CType(o, Integer())
+        x = CInt(a + b).ToString()
+    End Sub
+End Module

@@ -1,0 +1,10 @@
+Module Names
+    Sub Identifiers()
+        [Class] = [Next]
+        s$ = n% + l& + f! + d# + c@
+        x = a.Class + a.End + a.Next.Of
+        y = [Module].[Integer].Type
+        z = _under + name123
+        w = Me.Default
+    End Sub
+End Module

@@ -1,0 +1,22 @@
+Module M
+Sub S()
+With obj ' the object
+.P = 1
+!Key = 2
+End With
+SyncLock gate
+count += 1
+End SyncLock
+Using r As New Resource()
+r.Use()
+End Using
+<Obsolete()> Using a As Stream = Open(), b As New Reader(a)
+End Using
+RaiseEvent Changed(Me, e)
+RaiseEvent Done
+RaiseEvent Base.Ready()
+AddHandler Me.Changed, AddressOf OnChanged
+AddHandler btn.Click, handler
+RemoveHandler Changed, AddressOf OnChanged
+End Sub
+End Module

@@ -1,0 +1,172 @@
+#include "host/framework.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "host/xml_text.h"
+#include "temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+
+TEST(Counter, IndexerSetsAndReadsByName) {
+  Counter counter;
+  EXPECT_EQ(counter.Get("parser error"), 0);
+  counter["parser error"] = 7;
+  counter["parser warning"] = 2;
+  counter["parser error"] = 3;
+  EXPECT_EQ(static_cast<std::int32_t>(counter["parser error"]), 3);
+  EXPECT_EQ(counter.Values(), (std::map<std::string, std::int32_t>{{"parser error", 3}, {"parser warning", 2}}));
+}
+
+TEST(Counter, AddsFromManyThreadsWithoutLosingAny) {
+  Counter counter;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) counter.Add("n", 1);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter.Get("n"), 8000);
+}
+
+TEST(Result, KeepsBothFormsOfEntryInOrderAndTellsTheListener) {
+  Result result;
+  std::vector<std::string> heard;
+  result.AddLogEntry(LevelEnum::Success, "before listener");
+  result.SetListener([&](const LogEntry& e) { heard.push_back(e.message); });
+  result.AddLogEntry(LevelEnum::Failure, "bare");
+  result.AddLogEntry(LevelEnum::Success, "located", "a.vb", 4);
+
+  const auto entries = result.Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(static_cast<int>(entries[1].level), 0);
+  EXPECT_FALSE(entries[1].hasLocation);
+  EXPECT_EQ(static_cast<int>(entries[2].level), 2);
+  EXPECT_TRUE(entries[2].hasLocation);
+  EXPECT_EQ(entries[2].fileName, "a.vb");
+  EXPECT_EQ(entries[2].line, 4);
+  EXPECT_EQ(heard, (std::vector<std::string>{"bare", "located"}));
+}
+
+TEST(Result, ConcurrentEntriesAreAllKept) {
+  IntermediateResult result;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) result.AddLogEntry(LevelEnum::Success, "x", "f", i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(result.EntryCount(), 4000u);
+}
+
+TEST(ReplaceSuffix, ReplacesTheInputSuffixOrAppends) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : {Case{"dir/Form1.vb", "dir/Form1.xml"}, Case{"UPPER.VB", "UPPER.xml"},
+                        Case{"notes.txt", "notes.txt.xml"}, Case{"page.xml", "page.xml.xml"},
+                        Case{".vb", ".vb.xml"}}) {
+    EXPECT_EQ(ReplaceSuffix(c.in, ".vb", ".xml"), c.out) << c.in;
+  }
+}
+
+TEST(ProgressEvent, ReachesLiveSubscriptionsOnly) {
+  std::vector<int> seen;
+  {
+    XMLVisitor::Subscription sub([&](const XMLVisitorEventArgs& e) {
+      if (e.Name == "framework-test") seen.push_back(e.Current * 10 + e.Total);
+    });
+    XMLVisitor::OnXMLVisitorEvent(XMLVisitorEventArgs("framework-test", 1, 2));
+    XMLVisitor::OnXMLVisitorEvent(XMLVisitorEventArgs("framework-test", 2, 2));
+  }
+  XMLVisitor::OnXMLVisitorEvent(XMLVisitorEventArgs("framework-test", 3, 3));
+  EXPECT_EQ(seen, (std::vector<int>{12, 22}));
+}
+
+TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
+  TempDir dir;
+  const std::string path = dir.Write("out.xml", "old contents that are longer");
+  const std::string bytes("new\0bytes\n", 10);
+  std::string error = "unset";
+  ASSERT_TRUE(WriteFileAtomically(path, bytes, &error)) << error;
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ReadAll(path), bytes);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.xml"});
+}
+
+TEST(WriteFileAtomically, FailsCleanlyWhenTheDirectoryIsMissing) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically((dir.path() / "no" / "out.xml").string(), "x", &error));
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+// A visitor whose hooks record their order and make a document from text.
+class FakeVisitor : public XMLVisitor {
+ public:
+  FakeVisitor(std::string in, IntermediateResult& r, std::string text)
+      : XMLVisitor(std::move(in), r), text_(std::move(text)) {}
+  std::int32_t LOCTotal() const override { return 0; }
+  std::string inputSuffix() const override { return ".in"; }
+  std::string outputSuffix() const override { return ".out"; }
+  std::vector<std::string> calls;
+
+ protected:
+  bool ReadData() override {
+    calls.push_back("read");
+    return true;
+  }
+  bool ProcessData() override {
+    calls.push_back("process");
+    doc = LoadXmlText(text_).doc;
+    return doc != nullptr;
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(XMLVisitor, ProcessFileReadsThenProcessesThenSaves) {
+  TempDir dir;
+  IntermediateResult result;
+  FakeVisitor visitor((dir.path() / "a.in").string(), result, "<r>x</r>");
+  EXPECT_TRUE(visitor.ProcessFile());
+  EXPECT_EQ(visitor.calls, (std::vector<std::string>{"read", "process"}));
+  EXPECT_EQ(visitor.OutputFile(), (dir.path() / "a.out").string());
+  EXPECT_NE(ReadAll(visitor.OutputFile()).find("<r>x</r>"), std::string::npos);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.out"});
+}
+
+TEST(XMLVisitor, NoDocumentMeansNothingSaved) {
+  TempDir dir;
+  IntermediateResult result;
+  FakeVisitor visitor((dir.path() / "a.in").string(), result, "<r>");
+  EXPECT_FALSE(visitor.ProcessFile());
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(XMLVisitor, RedirectedOutputWritesNoFile) {
+  TempDir dir;
+  IntermediateResult result;
+  FakeVisitor visitor((dir.path() / "a.in").string(), result, "<r/>");
+  std::string captured;
+  visitor.RedirectOutput([&](std::string_view bytes) {
+    captured.append(bytes);
+    return true;
+  });
+  EXPECT_TRUE(visitor.ProcessFile());
+  EXPECT_NE(captured.find("<r/>"), std::string::npos);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+}  // namespace
+}  // namespace qv

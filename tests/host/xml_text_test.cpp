@@ -1,0 +1,117 @@
+#include "host/xml_text.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <libxml/tree.h>
+
+namespace qv {
+namespace {
+
+TEST(IsXmlUtf8, AcceptsWellFormedAndRejectsTheRest) {
+  struct Case {
+    std::string bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"plain ASCII\n", true},
+      {"caf\xC3\xA9", true},
+      {"\xE2\x82\xAC and \xF0\x9F\x98\x80", true},
+      {"caf\xE9", false},               // a Windows-1252 byte
+      {"\xC0\xAF", false},              // overlong '/'
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xEF\xBF\xBF", false},          // U+FFFF, which XML does not allow
+      {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+      {"\xE2\x82", false},              // cut short at the end
+      {"\xE2\x28\xA1", false},          // bad continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsXmlUtf8(c.bytes), c.ok) << c.bytes;
+}
+
+TEST(Windows1252ToUtf8, MapsTheHighRangeAndLatin1) {
+  EXPECT_EQ(Windows1252ToUtf8("\x80\x8A\x93\x94\x9F"),
+            "\xE2\x82\xAC\xC5\xA0\xE2\x80\x9C\xE2\x80\x9D\xC5\xB8");
+  // Bytes the code page leaves undefined keep their value as code points.
+  EXPECT_EQ(Windows1252ToUtf8("\x81\x8D\x8F\x90\x9D"), "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");
+  EXPECT_EQ(Windows1252ToUtf8("a\xA0\xE9\xFF"), "a\xC2\xA0\xC3\xA9\xC3\xBF");
+}
+
+TEST(DocumentTextToUtf8, KeepsUtf8AndConvertsAnythingElseWhole) {
+  EXPECT_EQ(DocumentTextToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+  // One stray byte makes the whole text Windows-1252, the valid pair too.
+  EXPECT_EQ(DocumentTextToUtf8("\xE9 \xC3\xA9"), "\xC3\xA9 \xC3\x83\xC2\xA9");
+}
+
+TEST(LoadXmlText, NamesTheForbiddenControlCharacterWhereverItIs) {
+  struct Case {
+    std::string text;
+    int expected;  // -1: no control character named
+  };
+  const Case cases[] = {
+      {"<a>x\x02y</a>", 2},
+      {"<a><![CDATA[x\x01y]]></a>", 1},
+      {"<a><!-- \x1F --></a>", 0x1F},
+      {std::string("<a>x\0y</a>", 10), 0},
+      {"<a b='\x04'/>", -1},            // the loader names no character here
+      {"<a>\xEF\xBF\xBF</a>", -1},      // disallowed, but not a control character
+      {"<a></b>", -1},
+  };
+  for (const auto& c : cases) {
+    const XmlLoad load = LoadXmlText(c.text);
+    EXPECT_EQ(load.doc, nullptr) << c.text;
+    ASSERT_FALSE(load.errors.empty()) << c.text;
+    const auto named = DisallowedControlCharacter(load.errors);
+    EXPECT_EQ(named ? static_cast<int>(*named) : -1, c.expected) << load.errors.front().message;
+  }
+}
+
+TEST(LoadXmlText, ReportsNothingOnTheProcessStreams) {
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  const XmlLoad load = LoadXmlText("<a>\x01</a>");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(load.errors.empty());
+}
+
+TEST(LoadXmlText, NeitherExpandsEntitiesNorReadsExternalOnes) {
+  const XmlLoad load = LoadXmlText(
+      "<!DOCTYPE a [<!ENTITY in 'zz'><!ENTITY out SYSTEM '/etc/hostname'>]><a>&in;&out;</a>");
+  ASSERT_NE(load.doc, nullptr);
+  const xmlNode* root = xmlDocGetRootElement(load.doc.get());
+  ASSERT_NE(root, nullptr);
+  int refs = 0;
+  for (const xmlNode* n = root->children; n != nullptr; n = n->next) {
+    EXPECT_EQ(n->type, XML_ENTITY_REF_NODE);
+    ++refs;
+  }
+  EXPECT_EQ(refs, 2);
+  const xmlEntity* out = xmlGetDocEntity(load.doc.get(), BAD_CAST "out");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->children, nullptr);  // never loaded
+}
+
+TEST(LoadXmlText, ThreadsSeeOnlyTheirOwnErrors) {
+  std::vector<int> named(8, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &named] {
+      const std::string text = "<a><![CDATA[" + std::string(1, static_cast<char>(t + 1)) + "]]></a>";
+      for (int i = 0; i < 200; ++i) {
+        const auto c = DisallowedControlCharacter(LoadXmlText(text).errors);
+        const int got = c ? *c : -1;
+        if (got != t + 1) {
+          named[static_cast<std::size_t>(t)] = got;
+          return;
+        }
+      }
+      named[static_cast<std::size_t>(t)] = t + 1;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(named[static_cast<std::size_t>(t)], t + 1);
+}
+
+}  // namespace
+}  // namespace qv
