@@ -12,20 +12,20 @@ namespace {
 using qv::testing::ReadAll;
 using qv::testing::TempDir;
 
-struct Run {
+struct ToolRun {
   int status;
   std::string out;
   std::string err;
 };
 
 // Runs the tool in dir with args (already quoted for the shell).
-Run Tool(const TempDir& dir, const std::string& args) {
+ToolRun Tool(const TempDir& dir, const std::string& args) {
   const std::string out = (dir.path() / ".stdout").string();
   const std::string err = (dir.path() / ".stderr").string();
   const std::string command = "cd '" + dir.path().string() + "' && '" QV_TOOL "' " + args + " >'" + out +
                               "' 2>'" + err + "'";
   const int raw = std::system(command.c_str());
-  Run run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+  ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;
@@ -36,7 +36,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
   dir.Write("a.vb", "");
   for (const char* args : {"", "--bogus a.vb", "--stdout", "--stdout a.vb a.vb", "--dump-tokens",
                            "--stdout --dump-tokens a.vb", "-x"}) {
-    const Run run = Tool(dir, args);
+    const ToolRun run = Tool(dir, args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_NE(run.err.find("usage: quilvane"), std::string::npos) << args;
     EXPECT_EQ(run.out, "") << args;
@@ -47,7 +47,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
 TEST(Cli, MissingFileExitsWithOneInEveryMode) {
   TempDir dir;
   for (const char* args : {"missing.vb", "--stdout missing.vb", "--dump-tokens missing.vb"}) {
-    const Run run = Tool(dir, args);
+    const ToolRun run = Tool(dir, args);
     EXPECT_EQ(run.status, 1) << args;
     EXPECT_NE(run.err.find("missing.vb: Could not open input file."), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << args;
@@ -57,13 +57,13 @@ TEST(Cli, MissingFileExitsWithOneInEveryMode) {
 TEST(Cli, StdoutIsByteForByteWhatTheFileModeSaves) {
   TempDir dir;
   dir.Write("a.vb", "' caf\xE9 \x01\n\nClass\n");
-  const Run piped = Tool(dir, "--stdout a.vb");
+  const ToolRun piped = Tool(dir, "--stdout a.vb");
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.xml"));
   EXPECT_NE(piped.err.find("ERROR DETECTED(a.vb line "), std::string::npos) << piped.err;
   EXPECT_EQ(piped.err.find("quilvane:"), std::string::npos) << "no summary: " << piped.err;
 
-  const Run saved = Tool(dir, "a.vb");
+  const ToolRun saved = Tool(dir, "a.vb");
   EXPECT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(saved.out, "");
   EXPECT_EQ(ReadAll((dir.path() / "a.xml").string()), piped.out);
@@ -74,7 +74,7 @@ TEST(Cli, SummaryCountsFilesLinesErrorsAndFailures) {
   TempDir dir;
   dir.Write("a.vb", "");
   dir.Write("b.vb", "Class\n");
-  const Run run = Tool(dir, "a.vb b.vb missing.vb");
+  const ToolRun run = Tool(dir, "a.vb b.vb missing.vb");
   EXPECT_EQ(run.status, 1);
   const auto last = run.err.rfind("quilvane: 3 files, ");
   ASSERT_NE(last, std::string::npos) << run.err;
@@ -89,7 +89,7 @@ TEST(Cli, SummaryCountsFilesLinesErrorsAndFailures) {
 TEST(Cli, DumpTokensListsTokensOnStdout) {
   TempDir dir;
   dir.Write("a.vb", "Class C\nEnd Class\n");
-  const Run run = Tool(dir, "--dump-tokens a.vb");
+  const ToolRun run = Tool(dir, "--dump-tokens a.vb");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\tIDENTIFIER\t"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.xml"));
