@@ -11,6 +11,17 @@
 
 namespace qv {
 
+// Raw bytes before any decoding; implement it to feed the scanner from
+// somewhere new (Input::from_source adds the decoding).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to max bytes into buf; 0 at end of input or after an error.
+  virtual std::size_t read(char* buf, std::size_t max) = 0;
+  virtual bool interactive() const { return false; }
+  virtual bool failed() const { return false; }
+};
+
 // Where the scanner's bytes come from.  Reduces CR LF to LF (also across two
 // reads), skips a UTF-8 byte-order mark, transcodes UTF-16 input to UTF-8,
 // and records a read error instead of ending the process.
@@ -22,6 +33,8 @@ class Input {
   // Reads from a stream the caller keeps open (standard input, say).
   static std::unique_ptr<Input> from_stream(std::FILE* stream);
   static std::unique_ptr<Input> from_string(std::string bytes);
+  // Decodes the bytes of any source as described above.
+  static std::unique_ptr<Input> from_source(std::unique_ptr<ByteSource> source);
 
   // Up to max bytes into buf; 0 at end of input or after an error.  An
   // interactive input returns at most one line per call.

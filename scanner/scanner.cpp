@@ -1,0 +1,51 @@
+#include "scanner/scanner.h"
+
+#include <stdexcept>
+
+#include "scanner.lex.h"
+#include "scanner/scanner_state.h"
+
+namespace qv {
+
+void scanner_fatal(const char* message) { throw std::runtime_error(message); }
+
+Scanner::Scanner(TextPool& pool, SemanticValue& token_value)
+    : state_(std::make_unique<ScannerState>(pool, token_value)) {
+  if (qvyylex_init_extra(state_.get(), &state_->recogniser) != 0) {
+    throw std::runtime_error("out of dynamic memory in yylex_init()");
+  }
+  // Creates the buffer, so that the line counter can be set before restart().
+  qvyyrestart(nullptr, state_->recogniser);
+}
+
+Scanner::~Scanner() { qvyylex_destroy(state_->recogniser); }
+
+void Scanner::restart(Input* input) {
+  state_->input = input;
+  state_->input_failed = false;
+  state_->previous = LINE_TERMINATOR;
+  qvyyrestart(nullptr, state_->recogniser);
+}
+
+int Scanner::lex() {
+  const int code = qvyylex(state_->recogniser);
+  state_->previous = code;
+  return code;
+}
+
+int Scanner::lineno() const { return qvyyget_lineno(state_->recogniser); }
+
+void Scanner::set_lineno(int n) { qvyyset_lineno(n, state_->recogniser); }
+
+const char* Scanner::token_text() const {
+  const char* text = qvyyget_text(state_->recogniser);
+  return text ? text : "";
+}
+
+std::size_t Scanner::token_length() const {
+  return static_cast<std::size_t>(qvyyget_leng(state_->recogniser));
+}
+
+bool Scanner::input_failed() const { return state_->input_failed; }
+
+}  // namespace qv

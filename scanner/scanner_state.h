@@ -1,0 +1,71 @@
+// What one scanner owns: the recogniser's own state plus what its rules keep
+// between tokens.  Shared by the generated recogniser and the Scanner class.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "runtime/text.h"
+#include "scanner/scanner.h"
+#include "scanner/semantic_value.h"
+#include "scanner/tokens.h"
+
+namespace qv {
+
+// An internal inconsistency of the recogniser: never ends the process.
+[[noreturn]] void scanner_fatal(const char* message);
+
+struct ScannerState {
+  ScannerState(TextPool& p, SemanticValue& v) : pool(p), value(v) {}
+
+  TextPool& pool;
+  SemanticValue& value;
+  Input* input = nullptr;
+  void* recogniser = nullptr;
+  bool input_failed = false;
+  // Flips at every end of input: 0 gives the final LINE_TERMINATOR, 1 the end code.
+  int eof_toggle = 1;
+  // The last token returned; decides whether a sign starts a number.
+  int previous = LINE_TERMINATOR;
+
+  std::size_t read_input(char* buf, std::size_t max) {
+    if (input == nullptr || input_failed) return 0;
+    const std::size_t n = input->read(buf, max);
+    if (input->failed()) input_failed = true;
+    return n;
+  }
+
+  // Texts end at the first NUL byte: they are C strings.
+  int text_token(int code, const char* text) {
+    value.text() = pool.copy(std::string_view(text, std::strlen(text)));
+    return code;
+  }
+
+  // A sign right after something that ends an operand is a binary operator.
+  bool sign_is_operator() const {
+    switch (previous) {
+      case IDENTIFIER:
+      case INTEGRAL_LITERAL:
+      case FLOATING_POINT_LITERAL:
+      case HEXADECIMAL_LITERAL:
+      case OCTAL_LITERAL:
+      case STRING_LITERAL:
+      case CHARACTER_LITERAL:
+      case DATE_LITERAL:
+      case ')':
+      case '}':
+      case ME:
+      case MYBASE:
+      case MYCLASS:
+      case NOTHING:
+      case TRUE:
+      case FALSE:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace qv

@@ -1,0 +1,163 @@
+// What reaches the recogniser: line ends, byte-order marks, UTF-16, read
+// errors, interactive sources and tokens far longer than the buffer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dump_helpers.h"
+#include "scanner/tokens.h"
+
+namespace qv::test {
+namespace {
+
+std::string read_all(Input& in, std::size_t max) {
+  std::string out;
+  char buf[64];
+  while (std::size_t n = in.read(buf, std::min(max, sizeof buf))) out.append(buf, n);
+  return out;
+}
+
+TEST(Input, LineEndsAcrossReads) {
+  const char* sources[] = {"a\r\nb\r\n", "a\rb\r", "\r\r\n\r", "x\r\n\r\n"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const std::string whole = dump(source);
+    for (std::size_t chunk : {1, 2, 3}) {
+      auto in = chunked(source, chunk);
+      EXPECT_EQ(dump(*in).text, whole) << "chunk " << chunk;
+    }
+  }
+  EXPECT_EQ(dump("a\r\nb\r\n"), dump("a\nb\n"));
+}
+
+TEST(Input, DecodedBytes) {
+  struct Row {
+    std::string raw;
+    std::string decoded;
+  };
+  const Row rows[] = {
+      {"a\r\nb", "a\nb"},
+      {"a\rb\r", "a\rb\r"},
+      {"\r\r\n", "\r\n"},
+      {"\xEF\xBB\xBFx", "x"},
+      {"x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+      {"\xEF\xBBx", "\xEF\xBBx"},
+      {"\xEF\xBB", "\xEF\xBB"},
+      {"\xFF", "\xFF"},
+      {"\xFFx", "\xFFx"},
+      {std::string("\xFF\xFE" "a\0\r\0\n\0\xE9\0\xAC\x20", 12), "a\n\xC3\xA9\xE2\x82\xAC"},
+      {std::string("\xFE\xFF\0a\0\r\0\n\xD8\x3D\xDE\x00", 12), "a\n\xF0\x9F\x98\x80"},
+      // A lone surrogate or a dangling byte becomes the replacement character.
+      {std::string("\xFF\xFE\x00\xDC" "b\0c", 7), "\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"\xFE\xFF", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.raw));
+    EXPECT_EQ(read_all(*Input::from_string(r.raw), 64), r.decoded);
+    EXPECT_EQ(read_all(*chunked(r.raw, 1), 64), r.decoded);
+    EXPECT_EQ(read_all(*chunked(r.raw, 3), 1), r.decoded);
+  }
+}
+
+std::string utf16(const std::string& ascii_or_latin, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const unsigned char c : ascii_or_latin) {
+    const char lo = static_cast<char>(c);
+    out += little_endian ? std::string{lo, '\0'} : std::string{'\0', lo};
+  }
+  return out;
+}
+
+TEST(Input, ByteOrderMarksTranslateLikeUtf8) {
+  const std::string utf8 = "#If A Then\nDim s = \"\xC3\xA9\"\n";
+  const std::string expected = dump(utf8);
+  EXPECT_EQ(dump("\xEF\xBB\xBF" + utf8), expected);
+  // The same text in UTF-16 (e with acute is U+00E9), with CR LF line ends.
+  const std::string latin = "#If A Then\r\nDim s = \"\xE9\"\r\n";
+  EXPECT_EQ(dump(utf16(latin, true)), expected);
+  EXPECT_EQ(dump(utf16(latin, false)), expected);
+  auto slow = chunked(utf16(latin, false), 1);
+  EXPECT_EQ(dump(*slow).text, expected);
+}
+
+TEST(Input, ReadErrorEndsTheScanQuietly) {
+  auto in = Input::from_source(std::make_unique<ChunkSource>("a b", 2, /*fail_at_end=*/true));
+  const DumpResult r = dump(*in);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.text, lines({"1 IDENTIFIER a", "1 IDENTIFIER b", "1 LINE_TERMINATOR", "1 $"}));
+
+  auto fine = Input::from_string("a b");
+  EXPECT_EQ(dump(*fine).status, 0);
+}
+
+TEST(Input, MissingFile) { EXPECT_EQ(Input::open_file("/nonexistent/dir/x.vb"), nullptr); }
+
+TEST(Input, FileAndStreamInputs) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  const std::string text = "x = 1\r\n' c\r\n";
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  auto in = Input::from_stream(f);
+  EXPECT_FALSE(in->interactive());
+  const DumpResult r = dump(*in);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.text, dump("x = 1\n' c\n"));
+  std::fclose(f);
+}
+
+TEST(Input, InteractiveSourceGivesOneLinePerRead) {
+  auto source = std::make_unique<ChunkSource>("a\r\nbb\ncc", 100, false, /*interactive=*/true);
+  ChunkSource* raw = source.get();
+  auto in = Input::from_source(std::move(source));
+  char buf[100];
+  std::string got;
+  std::size_t n;
+  while ((n = in->read(buf, sizeof buf)) > 0) got += "[" + std::string(buf, n) + "]";
+  EXPECT_EQ(got, "[a\n][bb\n][cc]");
+
+  // The first line's tokens are complete before the second line is read.
+  auto lazy = std::make_unique<ChunkSource>("a\nb\n", 100, false, true);
+  raw = lazy.get();
+  auto lazy_in = Input::from_source(std::move(lazy));
+  TextPool pool;
+  SemanticValue value;
+  Scanner scanner(pool, value);
+  scanner.restart(lazy_in.get());
+  EXPECT_EQ(scanner.lex(), IDENTIFIER);
+  EXPECT_EQ(scanner.lex(), LINE_TERMINATOR);
+  EXPECT_EQ(raw->reads(), 1);
+  EXPECT_EQ(scanner.lex(), IDENTIFIER);
+  EXPECT_EQ(raw->reads(), 2);
+}
+
+TEST(Input, TokensLongerThanTheBuffer) {
+  const std::size_t kMega = 1 << 20;
+  struct Row {
+    std::string prefix;
+    std::size_t length;
+  };
+  // Around the buffer size and one read, and far beyond, starting at varied offsets.
+  const Row rows[] = {{"", 16382},   {"x ", 16383},     {"x = 1 ", 16384}, {"", 16385},
+                      {"y ", 8191},  {"ab ", 8193},     {"", kMega},       {"x = 1 ", kMega}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.length);
+    const std::string body(r.length, 'c');
+    const std::string before = dump(r.prefix);
+    // before ends with the end-of-input pair; what precedes it stays the same.
+    const std::string head = before.substr(0, before.size() - lines({"1 LINE_TERMINATOR", "1 $"}).size());
+
+    EXPECT_EQ(dump(r.prefix + "'" + body + "\nz"),
+              head + lines({"1 COMMENT " + body, "2 LINE_TERMINATOR", "2 IDENTIFIER z", "2 LINE_TERMINATOR",
+                            "2 $"}));
+    EXPECT_EQ(dump(r.prefix + "\"" + body + "\""),
+              head + lines({"1 STRING_LITERAL \"" + body + "\"", "1 LINE_TERMINATOR", "1 $"}));
+  }
+  // An unterminated string on a long line falls back after reading all of it.
+  const std::string body(kMega, 'q');
+  EXPECT_EQ(dump("\"" + body), lines({"1 UNKNOWN_TOKEN \"", "1 IDENTIFIER " + body, "1 LINE_TERMINATOR", "1 $"}));
+}
+
+}  // namespace
+}  // namespace qv::test
