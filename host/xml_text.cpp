@@ -125,8 +125,11 @@ XmlLoad LoadXmlText(std::string_view text) {
   ErrorSink sink{&load.errors};
   ctxt->_private = &sink;
   ctxt->sax->serror = CollectError;
-  // XML_PARSE_HUGE lifts the nesting limit that deep expressions reach; no
-  // entity expansion or DTD loading is asked for, so it opens nothing else.
+  // Entity declarations are dropped, so a reference to one is an error
+  // rather than text that grows; documents made here declare none.
+  ctxt->sax->entityDecl = nullptr;
+  // XML_PARSE_HUGE lifts the nesting limit that deep expressions reach.
+  // Neither entity substitution nor DTD loading is asked for.
   const int options = XML_PARSE_NONET | XML_PARSE_HUGE;
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr,
                                     "UTF-8", options);

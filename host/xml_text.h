@@ -34,7 +34,8 @@ struct XmlLoad {
 };
 
 // Loads UTF-8 text without network access, without loading a DTD and
-// without expanding entities.  Safe to call from several threads at once.
+// without entities other than the five predefined ones.  Safe to call from
+// several threads at once.
 XmlLoad LoadXmlText(std::string_view text);
 
 // The first control character (0x00-0x1F) that the errors name as not

@@ -75,21 +75,22 @@ TEST(LoadXmlText, ReportsNothingOnTheProcessStreams) {
   EXPECT_FALSE(load.errors.empty());
 }
 
-TEST(LoadXmlText, NeitherExpandsEntitiesNorReadsExternalOnes) {
-  const XmlLoad load = LoadXmlText(
-      "<!DOCTYPE a [<!ENTITY in 'zz'><!ENTITY out SYSTEM '/etc/hostname'>]><a>&in;&out;</a>");
-  ASSERT_NE(load.doc, nullptr);
-  const xmlNode* root = xmlDocGetRootElement(load.doc.get());
-  ASSERT_NE(root, nullptr);
-  int refs = 0;
-  for (const xmlNode* n = root->children; n != nullptr; n = n->next) {
-    EXPECT_EQ(n->type, XML_ENTITY_REF_NODE);
-    ++refs;
+TEST(LoadXmlText, KnowsOnlyThePredefinedEntities) {
+  const XmlLoad plain = LoadXmlText("<a x='&lt;&apos;'>&amp;&#65;</a>");
+  ASSERT_NE(plain.doc, nullptr);
+  xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(plain.doc.get()));
+  EXPECT_STREQ(reinterpret_cast<const char*>(content), "&A");
+  xmlFree(content);
+
+  for (const char* text : {"<!DOCTYPE a [<!ENTITY in 'zz'>]><a>&in;</a>",
+                           "<!DOCTYPE a [<!ENTITY out SYSTEM '/etc/hostname'>]><a>&out;</a>",
+                           "<!DOCTYPE a [<!ENTITY x 'xx'><!ENTITY y '&x;&x;'>]><a>&y;</a>"}) {
+    const XmlLoad load = LoadXmlText(text);
+    EXPECT_EQ(load.doc, nullptr) << text;
+    ASSERT_FALSE(load.errors.empty());
+    EXPECT_NE(load.errors.front().message.find("not defined"), std::string::npos)
+        << load.errors.front().message;
   }
-  EXPECT_EQ(refs, 2);
-  const xmlEntity* out = xmlGetDocEntity(load.doc.get(), BAD_CAST "out");
-  ASSERT_NE(out, nullptr);
-  EXPECT_EQ(out->children, nullptr);  // never loaded
 }
 
 TEST(LoadXmlText, ThreadsSeeOnlyTheirOwnErrors) {
