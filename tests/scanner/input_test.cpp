@@ -87,6 +87,24 @@ TEST(Input, ReadErrorEndsTheScanQuietly) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.text, lines({"1 IDENTIFIER a", "1 IDENTIFIER b", "1 LINE_TERMINATOR", "1 $"}));
 
+  // An Input of its own, bypassing the decoding layer.
+  class Failing final : public Input {
+   public:
+    std::size_t read(char* buf, std::size_t) override {
+      if (calls_++ > 0) return 0;
+      buf[0] = 'x';
+      return 1;
+    }
+    bool interactive() const override { return false; }
+    bool failed() const override { return calls_ > 1; }
+
+   private:
+    int calls_ = 0;
+  } failing;
+  const DumpResult f = dump(failing);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.text, lines({"1 IDENTIFIER x", "1 LINE_TERMINATOR", "1 $"}));
+
   auto fine = Input::from_string("a b");
   EXPECT_EQ(dump(*fine).status, 0);
 }
