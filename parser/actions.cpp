@@ -1,0 +1,83 @@
+#include "parser/actions.h"
+
+#include "runtime/fragments.h"
+
+namespace qv {
+
+Actions::Actions(Context& context) : ctx(context), output_text(context.output_text) {}
+
+Text Actions::J(std::initializer_list<Piece> pieces) { return ctx.pool.join(pieces); }
+
+Text Actions::line_number() { return line_number_attribute(ctx.pool, ctx.scanner.lineno()); }
+
+Text Actions::cdata(Text text) { return qv::cdata(ctx.pool, text); }
+
+Text Actions::strip_type_names(Text text, Text replacement) {
+  return qv::strip_type_names(ctx.pool, text, replacement);
+}
+
+Text Actions::type_from_type_character(Text declared, Text identifier) {
+  return qv::type_from_type_character(ctx.pool, declared, identifier);
+}
+
+Text Actions::return_type(Text declared, Text identifier) {
+  return qv::return_type(ctx.pool, declared, identifier);
+}
+
+Text Actions::identifier_text(Text token_text) { return qv::identifier_text(ctx.pool, token_text); }
+
+Text Actions::escape_ampersand_at(Text text, std::size_t position) {
+  return qv::escape_ampersand_at(ctx.pool, text, position);
+}
+
+Text Actions::int_to_string(std::int32_t n) { return qv::int_to_string(ctx.pool, n); }
+
+Text Actions::char_to_string(unsigned char c) { return qv::char_to_string(ctx.pool, c); }
+
+Text Actions::internal_error_element(const char* what, const char* skip_to) {
+  ++ctx.error_count;
+  // The skipped token's text goes through cdata() so that a "]]>" in it
+  // cannot end the section early.
+  Text message = J({"error parsing ", ctx.pool.literal(what), " (skip to ", ctx.pool.literal(skip_to),
+                    ") : ", ctx.pool.copy(ctx.scanner.token_text())});
+  return J({"<InternalError", line_number(), ">", cdata(message), "</InternalError>"});
+}
+
+Text Actions::literal_sign(SemanticValue& token) {
+  if (token.sign() == nullptr) return ctx.pool.literal("");
+  return J({"<LiteralSign>", token.sign(), "</LiteralSign>"});
+}
+
+Text Actions::literal_value(SemanticValue& token) {
+  if (token.value() == nullptr) return ctx.pool.literal("");
+  return J({"<LiteralValue>", token.value(), "</LiteralValue>"});
+}
+
+Text Actions::literal_exponent(SemanticValue& token) {
+  if (token.exponent() == nullptr) return ctx.pool.literal("");
+  return J({"<LiteralExponent>", token.exponent(), "</LiteralExponent>"});
+}
+
+Text Actions::literal_type(SemanticValue& token) {
+  if (token.type_char() == nullptr) return ctx.pool.literal("");
+  return J({"<LiteralType>", escape_ampersand_at(token.type_char(), 0), "</LiteralType>"});
+}
+
+Text Actions::date_literal(SemanticValue& token) {
+  return J("<DateLiteral><Month>", int_to_string(token.month()), "</Month><Day>", int_to_string(token.day()),
+           "</Day><Year>", int_to_string(token.year()), "</Year><Hour>", int_to_string(token.hour()),
+           "</Hour><Minute>", int_to_string(token.minute()), "</Minute><Second>",
+           int_to_string(token.second()), "</Second></DateLiteral>");
+}
+
+Text Actions::signed_label(SemanticValue& token) {
+  if (token.sign() == nullptr) return J(token.value());
+  return J(token.sign(), token.value());
+}
+
+Text Actions::argument_or_empty(Text argument) {
+  if (argument == nullptr || ctx.pool.length(argument) == 0) return ctx.pool.literal("<Argument></Argument>");
+  return argument;
+}
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+// What the grammar's rule actions see: the translation's context and the
+// text builders they share.  The rule actions themselves are generated into
+// a class derived from Actions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "parser/context.h"
+#include "runtime/text.h"
+#include "scanner/semantic_value.h"
+
+namespace qv {
+
+class Actions {
+ public:
+  explicit Actions(Context& context);
+  virtual ~Actions() = default;
+  Actions(const Actions&) = delete;
+  Actions& operator=(const Actions&) = delete;
+
+  // Runs the action of rule; top is the record of its last right-hand symbol
+  // (top[1 - n] the first of n), yyval the left-hand symbol's record.
+  virtual void run(int rule, SemanticValue* top, SemanticValue& yyval) = 0;
+
+  Context& ctx;
+  // Where the start rule leaves the document.
+  Text& output_text;
+
+  // Joins the pieces up to the first null one (null if that is the first).
+  Text J(std::initializer_list<Piece> pieces);
+  template <typename... Pieces>
+  Text J(const Pieces&... pieces) {
+    return J({Piece(pieces)...});
+  }
+  // " LineNumber='N'" for the line before the scanner's current one; actions
+  // write it LN.
+  Text line_number();
+
+  Text cdata(Text text);
+  Text strip_type_names(Text text, Text replacement);
+  Text type_from_type_character(Text declared, Text identifier);
+  Text return_type(Text declared, Text identifier);
+  Text identifier_text(Text token_text);
+  Text escape_ampersand_at(Text text, std::size_t position);
+  Text int_to_string(std::int32_t n);
+  Text char_to_string(unsigned char c);
+
+  // The element an error production puts in place of what it skipped;
+  // counts one error.
+  Text internal_error_element(const char* what, const char* skip_to);
+
+  // The optional parts of a numeric literal token, each "" when absent.
+  Text literal_sign(SemanticValue& token);
+  Text literal_value(SemanticValue& token);
+  Text literal_exponent(SemanticValue& token);
+  Text literal_type(SemanticValue& token);
+  // A DATE_LITERAL token's DateLiteral element.
+  Text date_literal(SemanticValue& token);
+  // An INTEGRAL_LITERAL used as a label: its sign, if any, then its digits.
+  Text signed_label(SemanticValue& token);
+  // An argument, or an empty Argument element for an omitted one.
+  Text argument_or_empty(Text argument);
+};
+
+}  // namespace qv
