@@ -16,6 +16,6 @@ Class Clauses
     End Function
     Function I3(ByVal i As Integer) As T Implements IList(Of T).Item
     End Function
-    Function I4() As String Implements Object.ToString
+    Function I4() As String Implements Object(Of T).ToString
     End Function
 End Class
