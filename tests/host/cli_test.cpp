@@ -18,6 +18,8 @@ struct ToolRun {
   std::string err;
 };
 
+constexpr const char* kSyntaxError = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";
+
 // Runs the tool in dir with args (already quoted for the shell).
 ToolRun Tool(const TempDir& dir, const std::string& args) {
   const std::string out = (dir.path() / ".stdout").string();
@@ -56,7 +58,7 @@ TEST(Cli, MissingFileExitsWithOneInEveryMode) {
 
 TEST(Cli, StdoutIsByteForByteWhatTheFileModeSaves) {
   TempDir dir;
-  dir.Write("a.vb", "' caf\xE9 \x01\n\nClass\n");
+  dir.Write("a.vb", std::string("' caf\xE9 \x01\n\n") + kSyntaxError);
   const ToolRun piped = Tool(dir, "--stdout a.vb");
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.xml"));
@@ -73,7 +75,7 @@ TEST(Cli, StdoutIsByteForByteWhatTheFileModeSaves) {
 TEST(Cli, SummaryCountsFilesLinesErrorsAndFailures) {
   TempDir dir;
   dir.Write("a.vb", "");
-  dir.Write("b.vb", "Class\n");
+  dir.Write("b.vb", kSyntaxError);
   const ToolRun run = Tool(dir, "a.vb b.vb missing.vb");
   EXPECT_EQ(run.status, 1);
   const auto last = run.err.rfind("quilvane: 3 files, ");

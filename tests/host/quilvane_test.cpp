@@ -119,6 +119,18 @@ TEST_F(Translator, UnreadableInputMakesNoDocument) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "folder.xml"));
 }
 
+TEST_F(Translator, ParserStackOverflowMakesNoDocument) {
+  const std::string in = dir.Write(
+      "deep.vb", "Module M\nSub S()\nx = " + std::string(12000, '(') + "1" + std::string(12000, ')') +
+                     "\nEnd Sub\nEnd Module\n");
+  OpenQuilvane q(in, result);
+  EXPECT_FALSE(q.ProcessFile());
+  EXPECT_EQ(Log(result), (std::vector<Logged>{{0, "Could not read input file.", in}, {0, "", in}}));
+  ASSERT_FALSE(q.Reports().empty());
+  EXPECT_NE(q.Reports().back().find("parser stack overflow"), std::string::npos) << q.Reports().back();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "deep.xml"));
+}
+
 TEST_F(Translator, DocumentTextIsReleasedAfterProcessing) {
   const std::string in = dir.Write("a.vb", "");
   OpenQuilvane q(in, result);
@@ -160,7 +172,7 @@ TEST_F(Translator, DocumentThatDoesNotLoadLeavesTheRawText) {
   EXPECT_EQ(q.Document(), nullptr);
 }
 
-std::string SyntaxErrorSource() { return "Class\n"; }
+std::string SyntaxErrorSource() { return "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n"; }
 
 TEST_F(Translator, SyntaxErrorsAreReportedAndTotalledOverTheRun) {
   const std::string a = dir.Write("a.vb", SyntaxErrorSource());
