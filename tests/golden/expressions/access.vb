@@ -17,6 +17,11 @@ Module Access
         x = s.Length.ToString()
         x = "text".Length
         x = (a).b
+        x = a!b!c
+        x = Me(1)
+        x = GetType(T).Name
+        a.b!c = 1
+        f(1).x = 2
     End Sub
     Sub InsideWith()
         With target

@@ -25,5 +25,10 @@ Module Creation
         f(AddressOf g)
         x = AddressOf Me.Handler
         AddHandler Me.Click, AddressOf OnClick
+        AddHandler Click, AddressOf Me.OnClick
+        RemoveHandler a.b.Click, AddressOf OnClick
+        With button
+            AddHandler .Click, AddressOf OnClick
+        End With
     End Sub
 End Module

@@ -22,3 +22,12 @@ End Class
 
 <Bad(= =)> Class BadArguments
 End Class
+
+Class Members
+    <Obsolete()> Sub A(<Out()> ByRef x As Integer)
+    End Sub
+    < 1 > Sub B()
+    End Sub
+    Sub C()
+    End Sub
+End Class

@@ -20,6 +20,10 @@ Module Literals
         a = &h1s
         a = &O17L
         a = -&O7
+        a = 10l
+        a = 1.5e10
+        a = &H1l
+        a = &o17l
     End Sub
     Sub Others()
         c = "a"c
@@ -35,6 +39,8 @@ Module Literals
         d = #5 PM#
         d = #13:05#
         d = #1/2/2003 12:30:45 AM#
+        d = #1/2/2003 5:07:09 pm#
+        d = #12:00 AM#
         n = Nothing
         t = True
         t = false
