@@ -135,6 +135,12 @@ std::string Render(const xmlNode* node) {
     if (parent == nullptr) return child;
     return (Elements(parent).empty() ? "" : RenderInside(parent)) + "." + child;
   }
+  if (name == "DictionaryAccessExpression") {
+    const xmlNode* parent = Child(node, "Parent");
+    std::string key = Content(Child(node, "StringLiteral"));
+    if (key.size() >= 2) key = key.substr(1, key.size() - 2);  // drop the quotes
+    return (parent == nullptr || Elements(parent).empty() ? "" : RenderInside(parent)) + "!" + key;
+  }
   if (name == "IndexOrInvocationExpression") {
     std::string out = RenderInside(Child(node, "Expression")) + "(";
     if (const xmlNode* args = Child(node, "ArgumentCollection")) {
