@@ -6,5 +6,6 @@ Module Names
         y = [Module].[Integer].Type
         z = _under + name123
         w = Me.Default
+        x& = y&
     End Sub
 End Module
