@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <libxml/tree.h>
 
@@ -236,6 +237,37 @@ TEST(Process, OneProgressEventPerFileEvenWhenOneFails) {
   EXPECT_EQ(events, (std::vector<std::string>{"Quilvane 1/3", "Quilvane 2/3", "Quilvane 3/3"}));
   EXPECT_EQ(run.EntryCount(), 6u);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "c.xml"));
+}
+
+TEST(Process, RunsOnSeveralThreadsAtOnceWithoutSharingState) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) {
+    files.push_back(dir.Write("f" + std::to_string(i) + ".vb", "' file " + std::to_string(i) + "\n" +
+                                                               SyntaxErrorSource()));
+  }
+  IntermediateResult alone;
+  OpenQuilvane single(files[0], alone);
+  ASSERT_TRUE(single.ProcessFile());
+  const std::string expected = single.Text();
+  const std::int32_t perFile = single.ErrorCount();
+  ASSERT_GT(perFile, 0);
+
+  constexpr int kThreads = 4;
+  std::vector<std::int32_t> totals(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<std::string> mine;
+      for (int round = 0; round < 5; ++round) mine.insert(mine.end(), files.begin(), files.end());
+      const IntermediateResult run = Quilvane::Process(mine);
+      totals[static_cast<std::size_t>(t)] = run.ErrorCounter().Get("parser error");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(totals[static_cast<std::size_t>(t)], 15 * perFile);
+  // Every thread wrote the same files whole, one rename at a time.
+  EXPECT_EQ(ReadAll(single.OutputFile()), expected);
 }
 
 }  // namespace
