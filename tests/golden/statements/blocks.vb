@@ -1,8 +1,11 @@
 Module M
 Sub S()
-With obj ' the object
+With obj
 .P = 1
+End With
+With a.b ' the object
 !Key = 2
+.C.D(1)
 End With
 SyncLock gate
 count += 1
