@@ -24,11 +24,13 @@ void Scanner::restart(Input* input) {
   state_->input = input;
   state_->input_failed = false;
   state_->previous = LINE_TERMINATOR;
+  state_->before_previous = LINE_TERMINATOR;
   qvyyrestart(nullptr, state_->recogniser);
 }
 
 int Scanner::lex() {
   const int code = qvyylex(state_->recogniser);
+  state_->before_previous = state_->previous;
   state_->previous = code;
   return code;
 }

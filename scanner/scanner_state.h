@@ -28,6 +28,8 @@ struct ScannerState {
   int eof_toggle = 1;
   // The last token returned; decides whether a sign starts a number.
   int previous = LINE_TERMINATOR;
+  // The token before it: a keyword right after '.' or '!' is a member name.
+  int before_previous = LINE_TERMINATOR;
 
   std::size_t read_input(char* buf, std::size_t max) {
     if (input == nullptr || input_failed) return 0;
@@ -63,7 +65,8 @@ struct ScannerState {
       case FALSE:
         return true;
       default:
-        return false;
+        return previous >= ADDHANDLER && previous <= NARROWING &&
+               (before_previous == '.' || before_previous == '!');
     }
   }
 };

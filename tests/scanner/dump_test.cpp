@@ -172,6 +172,10 @@ TEST(Dump, SignAfterAnOperandIsAnOperator) {
         "1 INTEGRAL_LITERAL |1||", "1 TRUE True", "1 '-'", "1 INTEGRAL_LITERAL |1||", "1 FALSE False", "1 '-'",
         "1 INTEGRAL_LITERAL |1||", "1 LINE_TERMINATOR", "1 $"}},
       {"x--1", {"1 IDENTIFIER x", "1 '-'", "1 INTEGRAL_LITERAL -|1||", "1 LINE_TERMINATOR", "1 $"}},
+      // A keyword after '.' or '!' is a member name.
+      {"a.Class-1 b!Step+2",
+       {"1 IDENTIFIER a", "1 '.'", "1 CLASS Class", "1 '-'", "1 INTEGRAL_LITERAL |1||", "1 IDENTIFIER b",
+        "1 '!'", "1 STEP Step", "1 '+'", "1 INTEGRAL_LITERAL |2||", "1 LINE_TERMINATOR", "1 $"}},
   });
 }
 
@@ -185,6 +189,8 @@ TEST(Dump, SignElsewhereBelongsToTheNumber) {
       {"f(-1, +2) * -3",
        {"1 IDENTIFIER f", "1 '('", "1 INTEGRAL_LITERAL -|1||", "1 ','", "1 INTEGRAL_LITERAL +|2||", "1 ')'",
         "1 '*'", "1 INTEGRAL_LITERAL -|3||", "1 LINE_TERMINATOR", "1 $"}},
+      {"x = a.b Step -1", {"1 IDENTIFIER x", "1 '='", "1 IDENTIFIER a", "1 '.'", "1 IDENTIFIER b",
+                           "1 STEP Step", "1 INTEGRAL_LITERAL -|1||", "1 LINE_TERMINATOR", "1 $"}},
       {"Return -1 Step -2 Case -3 To -4 GoTo -5",
        {"1 RETURN Return", "1 INTEGRAL_LITERAL -|1||", "1 STEP Step", "1 INTEGRAL_LITERAL -|2||",
         "1 CASE Case", "1 INTEGRAL_LITERAL -|3||", "1 TO To", "1 INTEGRAL_LITERAL -|4||", "1 GOTO GoTo",
