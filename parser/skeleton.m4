@@ -31,6 +31,7 @@ b4_output_begin([b4_parser_file_name])
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "parser/actions.h"
 #include "parser/automaton.h"

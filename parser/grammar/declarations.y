@@ -255,7 +255,9 @@
    build checks the counts:
    expect 3 shift/reduce, 14 reduce/reduce */
 
-/* Nonterminals, in the order of their first use in the rules. */
+/* Nonterminals, in the order of their first use in the rules.  The
+   generator accepts $<tok>k only in a grammar whose symbols all carry a tag,
+   so every nonterminal needs its entry here (it names a missing one). */
 %type <text> start source identifier identifier_or_keyword keyword literal
 %type <text> boolean_literal attributes_opt attributes_list attributes attribute_list
 %type <text> attribute type_name generic_type_opt attribute_arguments_opt
