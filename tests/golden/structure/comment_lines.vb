@@ -1,0 +1,7 @@
+' first comment
+
+REM a rem line
+'   spaced <b>&amp;</b>
+' closes ]]> early
+
+

@@ -1,0 +1,6 @@
+'header
+Option Strict On
+Imports System
+
+Namespace N
+End Namespace

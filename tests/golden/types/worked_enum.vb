@@ -1,0 +1,4 @@
+<Flags> Public Enum E As Byte 'colors
+Red
+Green = Red
+End Enum
