@@ -21,6 +21,7 @@ Next i
 For j As Integer = 0 To n
 For k = j To 0 Step -1
 Next k, j
+Next
 For Each s As String In list
 Next s
 For Each item In items

@@ -11,7 +11,7 @@ Case Is <> 8, >= 10, <= 11, = 12
 Case Else
 x = 0
 End Select
-Select n ' no clauses
+Select n ' only Case Else
 Case Else
 End Select
 Select Case s

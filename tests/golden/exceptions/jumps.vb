@@ -4,6 +4,7 @@ On Error Resume Next
 On Error GoTo Handler
 On Error GoTo 0
 On Error GoTo -1
+On Error GoTo - 1
 Error 5
 Resume
 Resume Next
