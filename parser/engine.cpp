@@ -31,7 +31,16 @@ constexpr int kMaxListedTerminals = 5;
 // The state and value stacks: room for kInitialDepth entries in the parse
 // function's own frame, then heap storage doubling up to kMaxDepth.
 class ParseStack {
+  std::array<std::int16_t, kInitialDepth> initial_states_;
+  std::array<SemanticValue, kInitialDepth> initial_values_;
+  std::vector<std::int16_t> heap_states_;
+  std::vector<SemanticValue> heap_values_;
+
  public:
+  ParseStack() = default;
+  ParseStack(const ParseStack&) = delete;
+  ParseStack& operator=(const ParseStack&) = delete;
+
   std::int16_t* states = initial_states_.data();
   SemanticValue* values = initial_values_.data();
   std::size_t capacity = kInitialDepth;
@@ -55,12 +64,6 @@ class ParseStack {
     capacity = next;
     return true;
   }
-
- private:
-  std::array<std::int16_t, kInitialDepth> initial_states_;
-  std::array<SemanticValue, kInitialDepth> initial_values_;
-  std::vector<std::int16_t> heap_states_;
-  std::vector<SemanticValue> heap_values_;
 };
 
 // The action of a state on a terminal: > 0 shift to that state, < 0 reduce
