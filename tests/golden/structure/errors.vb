@@ -11,3 +11,10 @@ End Namespace ' after
 ' kept comment
 Namespace Kept
 End Namespace
+Class Members
+    Sub A()
+    End Sub
+    ) stray tokens
+    Sub B()
+    End Sub
+End Class

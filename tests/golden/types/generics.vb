@@ -8,3 +8,7 @@ Class Sorted(Of T As IComparable, U)
     End Sub
     Event E As EventHandler(Of Args)
 End Class
+Class Lists(Of T)
+    Inherits Base(Of T)(Of Integer)
+    Implements IFoo()(Of T)
+End Class
