@@ -1,0 +1,5 @@
+Module M
+Sub S()
+Try ) End Try
+End Sub
+End Module

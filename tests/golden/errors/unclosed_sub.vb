@@ -1,0 +1,3 @@
+Module M
+Sub S()
+x = 1
