@@ -17,7 +17,7 @@ Namespace Quilvane.Samples ' the outer namespace
 
     Public Enum Colour As Byte
         Red = 1
-        <Obsolete("old")> Green
+        <Obsolete("old", IsError:=False)> Green
         Blue = Red Or 4 ' a trailing comment
     End Enum
 
@@ -165,6 +165,9 @@ Namespace Quilvane.Samples ' the outer namespace
         End Function
 
         Protected Overrides Sub Draw()
+        End Sub
+
+        Protected Friend NotOverridable Overrides Sub Describe()
         End Sub
 
         Friend Overrides Function Kind(Of T)() As String
@@ -404,6 +407,7 @@ Namespace Quilvane.Samples ' the outer namespace
                 r = MyClass.Area
                 r = Me.Area
                 r = a.b.c(1).d
+                r = query.Select.Step
                 Return r
             End Function
 
