@@ -52,7 +52,8 @@ else_clause:
 /* Single-line If */
 
 line_if_statement:
-	/* Ranked below ELSE, so an Else goes to the innermost single-line If. */
+	/* An ELSE here is shifted, not reduced: it goes to the innermost
+	   single-line If. */
 	IF boolean_condition THEN line_if_body %prec LOWER_THAN_ELSE
 		{ $$ = J("<IfLineStatement>", $2, $4, "</IfLineStatement>\n"); }
 	| IF boolean_condition THEN line_if_body ELSE line_if_body
