@@ -60,10 +60,18 @@ int TranslateFiles(const std::vector<std::string>& files) {
 }
 
 int TranslateToStdout(const std::string& file) {
+  // Standard error carries the syntax-error reports alone; a failure is told
+  // there only when no report already explains it.
+  bool reported = false;
   qv::IntermediateResult result;
-  result.SetListener(PrintLogEntry);
+  result.SetListener([&](const qv::LogEntry& entry) {
+    if (!reported) PrintLogEntry(entry);
+  });
   qv::Quilvane translator(file, result);
-  translator.SetReportHandler(PrintReport);
+  translator.SetReportHandler([&](const std::string& report) {
+    reported = true;
+    PrintReport(report);
+  });
   std::string output;
   translator.RedirectOutput([&](std::string_view bytes) {
     output.append(bytes);
