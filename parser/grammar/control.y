@@ -52,8 +52,8 @@ else_clause:
 /* Single-line If */
 
 line_if_statement:
-	/* An ELSE here is shifted, not reduced: it goes to the innermost
-	   single-line If. */
+	/* Ranked below ELSE: an ELSE here is shifted, not reduced, so it goes
+	   to the innermost single-line If. */
 	IF boolean_condition THEN line_if_body %prec LOWER_THAN_ELSE
 		{ $$ = J("<IfLineStatement>", $2, $4, "</IfLineStatement>\n"); }
 	| IF boolean_condition THEN line_if_body ELSE line_if_body

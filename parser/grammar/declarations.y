@@ -247,13 +247,17 @@
 %precedence UNARY
 %left '^'
 
+/* A single-line If without Else ranks below ELSE, so an ELSE that follows
+   is shifted and belongs to the innermost single-line If. */
+%precedence LOWER_THAN_ELSE
+%precedence ELSE
+
 /* The conflicts that the tables resolve on purpose: a '.' after a
-   qualified_identifier continues the name, a ',' after declarators with
-   implied types continues the group, and an ELSE belongs to the innermost
-   single-line If (shifts); a parenthesised (Of ...) list is a generic_type_opt
-   and a lone identifier statement a label (the earlier rule wins).  The
-   build checks the counts:
-   expect 3 shift/reduce, 14 reduce/reduce */
+   qualified_identifier continues the name and a ',' after declarators with
+   implied types continues the group (shifts); a parenthesised (Of ...) list
+   is a generic_type_opt and a lone identifier statement a label (the earlier
+   rule wins).  The build checks the counts:
+   expect 2 shift/reduce, 14 reduce/reduce */
 
 /* Nonterminals, in the order of their first use in the rules.  The
    generator accepts $<tok>k only in a grammar whose symbols all carry a tag,
