@@ -35,8 +35,7 @@ std::size_t Translate(const std::string& source) {
   qv::Context ctx;
   ctx.file_name.set("bench.vb");
   auto input = qv::Input::from_string(source);
-  ctx.scanner.restart(input.get());
-  ctx.scanner.set_lineno(1);
+  ctx.read_from(*input);
   if (qv::parse(ctx) != 0 || ctx.output_text == nullptr) return 0;
   return ctx.pool.flatten(ctx.output_text).size();
 }

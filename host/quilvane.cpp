@@ -60,8 +60,7 @@ bool Quilvane::ReadData() {
   auto input = Input::open_file(inputFile);
   if (input) {
     message = "Could not read input file.";
-    ctx_->scanner.set_lineno(1);
-    ctx_->scanner.restart(input.get());
+    ctx_->read_from(*input);
     const int rc = parse(*ctx_);
     // 1: abandoned in recovery; 2: stack overflow, no document either.
     ok = rc == 0 && !ctx_->scanner.input_failed();

@@ -7,22 +7,11 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include "runtime/utf8.h"
+
 namespace qv {
 
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // 0x80-0x9F; the rest of the code page is Latin-1.
 constexpr std::uint16_t kWindows1252High[32] = {
@@ -96,9 +85,9 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x80 && b <= 0x9F) {
-      AppendUtf8(out, kWindows1252High[b - 0x80]);
+      append_utf8(out, kWindows1252High[b - 0x80]);
     } else {
-      AppendUtf8(out, b);
+      append_utf8(out, b);
     }
   }
   return out;

@@ -43,24 +43,26 @@ Text Actions::internal_error_element(const char* what, const char* skip_to) {
   return J({"<InternalError", line_number(), ">", cdata(message), "</InternalError>"});
 }
 
+Text Actions::optional_element(Text part, Piece open, Piece close) {
+  if (part == nullptr) return ctx.pool.literal("");
+  return J({open, part, close});
+}
+
 Text Actions::literal_sign(SemanticValue& token) {
-  if (token.sign() == nullptr) return ctx.pool.literal("");
-  return J({"<LiteralSign>", token.sign(), "</LiteralSign>"});
+  return optional_element(token.sign(), "<LiteralSign>", "</LiteralSign>");
 }
 
 Text Actions::literal_value(SemanticValue& token) {
-  if (token.value() == nullptr) return ctx.pool.literal("");
-  return J({"<LiteralValue>", token.value(), "</LiteralValue>"});
+  return optional_element(token.value(), "<LiteralValue>", "</LiteralValue>");
 }
 
 Text Actions::literal_exponent(SemanticValue& token) {
-  if (token.exponent() == nullptr) return ctx.pool.literal("");
-  return J({"<LiteralExponent>", token.exponent(), "</LiteralExponent>"});
+  return optional_element(token.exponent(), "<LiteralExponent>", "</LiteralExponent>");
 }
 
 Text Actions::literal_type(SemanticValue& token) {
-  if (token.type_char() == nullptr) return ctx.pool.literal("");
-  return J({"<LiteralType>", escape_ampersand_at(token.type_char(), 0), "</LiteralType>"});
+  Text type = token.type_char() == nullptr ? nullptr : escape_ampersand_at(token.type_char(), 0);
+  return optional_element(type, "<LiteralType>", "</LiteralType>");
 }
 
 Text Actions::date_literal(SemanticValue& token) {

@@ -62,6 +62,10 @@ class Actions {
   Text signed_label(SemanticValue& token);
   // An argument, or an empty Argument element for an omitted one.
   Text argument_or_empty(Text argument);
+
+ private:
+  // open + part + close, or "" when part is null.
+  Text optional_element(Text part, Piece open, Piece close);
 };
 
 }  // namespace qv

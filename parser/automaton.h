@@ -20,7 +20,6 @@ struct Automaton {
   std::span<const int> defgoto;    // per nonterminal: the most common goto
   std::span<const int> table;      // > 0 shift, < 0 reduce, table_ninf error
   std::span<const int> check;      // the symbol (or state, for gotos) owning a table slot
-  std::span<const int> stos;       // per state: its accessing symbol
   std::span<const int> r1;         // per rule: left-hand symbol
   std::span<const int> r2;         // per rule: right-hand length
   std::span<const int> translate;  // token code -> terminal symbol

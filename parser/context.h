@@ -29,6 +29,13 @@ struct Context {
   // also passed to on_report when it is set (the command-line tool prints it).
   std::vector<std::string> reports;
   std::function<void(const std::string&)> on_report;
+
+  // Points the scanner at the start of input, line 1; the input must outlive
+  // the parse.
+  void read_from(Input& input) {
+    scanner.set_lineno(1);
+    scanner.restart(&input);
+  }
 };
 
 // Parses the scanner's input: 0 accepted, 1 abandoned at end of input during

@@ -80,7 +80,6 @@ constexpr Automaton yyautomaton = {
     .defgoto = span_of(yydefgoto),
     .table = span_of(yytable),
     .check = span_of(yycheck),
-    .stos = span_of(yystos),
     .r1 = span_of(yyr1),
     .r2 = span_of(yyr2),
     .translate = span_of(yytranslate),

@@ -65,6 +65,8 @@ Text strip_type_names(TextPool& pool, Text text, Text replacement) {
 Text cdata(TextPool& pool, Text text) {
   constexpr std::string_view kEnd = "]]>";
   std::string_view rest = pool.view(text);
+  // Most texts hold no "]]>": one section, no piece list to build.
+  if (rest.find(kEnd) == std::string_view::npos) return pool.join({"<![CDATA[", Piece::span(rest), "]]>"});
   std::vector<Piece> out;
   out.push_back("<![CDATA[");
   for (std::size_t at; (at = rest.find(kEnd)) != std::string_view::npos; rest.remove_prefix(at + kEnd.size())) {

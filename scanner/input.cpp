@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/utf8.h"
 #include "scanner/scanner.h"
 
 namespace qv {
@@ -65,24 +66,6 @@ class FileSource final : public StreamSource {
   explicit FileSource(std::FILE* stream) : StreamSource(stream) {}
   ~FileSource() override { std::fclose(stream_); }
 };
-
-void put_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
@@ -207,24 +190,24 @@ class DecodingInput final : public Input {
       const std::uint32_t high = high_;
       high_ = 0;
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        put_utf8(decoded_, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+        append_utf8(decoded_, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
         return;
       }
-      put_utf8(decoded_, kReplacement);
+      append_utf8(decoded_, kReplacement);
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
       high_ = u;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      put_utf8(decoded_, kReplacement);
+      append_utf8(decoded_, kReplacement);
     } else {
-      put_utf8(decoded_, u);
+      append_utf8(decoded_, u);
     }
   }
 
   // Whatever a truncated input leaves undecided.
   void finish() {
     if (encoding_ == Encoding::kUnknown) settle(Encoding::kUtf8, true);
-    if (high_ != 0 || half_) put_utf8(decoded_, kReplacement);
+    if (high_ != 0 || half_) append_utf8(decoded_, kReplacement);
     high_ = 0;
     half_ = false;
   }

@@ -5,26 +5,20 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
-#include "parser/context.h"
-#include "scanner/scanner.h"
+#include "tests/parser/parse_helpers.h"
 
 namespace qv::testing {
 
 Translation Translate(std::string_view source) {
-  Context ctx;
-  ctx.file_name.set("grammar.vb");
+  test::Parsed parsed = test::parse_text(std::string(source), "grammar.vb");
   Translation result;
-  auto input = Input::from_string(std::string(source));
-  ctx.scanner.restart(input.get());
-  ctx.scanner.set_lineno(1);
-  result.status = parse(ctx);
-  result.error_count = ctx.error_count;
-  result.reports = ctx.reports;
-  if (ctx.output_text != nullptr) {
-    result.has_document = true;
-    result.document = ctx.pool.flatten(ctx.output_text);
-  }
+  result.status = parsed.result;
+  result.error_count = parsed.ctx->error_count;
+  result.reports = parsed.ctx->reports;
+  result.has_document = parsed.ctx->output_text != nullptr;
+  result.document = std::move(parsed.output);
   return result;
 }
 

@@ -22,8 +22,7 @@ class ActionsTest : public ::testing::Test {
   // Scans the first `tokens` tokens of source.
   void scan(std::string source, int tokens) {
     input_ = Input::from_string(std::move(source));
-    ctx_.scanner.set_lineno(1);
-    ctx_.scanner.restart(input_.get());
+    ctx_.read_from(*input_);
     for (int i = 0; i < tokens; ++i) ctx_.scanner.lex();
   }
   std::string str(Text t) { return t == nullptr ? "<null>" : ctx_.pool.flatten(t); }

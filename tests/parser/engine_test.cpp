@@ -110,8 +110,7 @@ TEST(Engine, ReportsReachTheHandler) {
   std::vector<std::string> handed;
   ctx.on_report = [&](const std::string& r) { handed.push_back(r); };
   auto input = Input::from_string(in_sub("x = = 1\ny = = 2\n"));
-  ctx.scanner.set_lineno(1);
-  ctx.scanner.restart(input.get());
+  ctx.read_from(*input);
   EXPECT_EQ(parse(ctx), 0);
   EXPECT_EQ(handed.size(), 2u);
   EXPECT_EQ(handed, ctx.reports);

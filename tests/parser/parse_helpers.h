@@ -17,14 +17,15 @@ struct Parsed {
   const std::vector<std::string>& reports() const { return ctx->reports; }
 };
 
-inline Parsed parse_text(std::string source, const char* file_name = "test.vb") {
+// parse_with: the grammar's entry (the translator's own by default).
+inline Parsed parse_text(std::string source, const char* file_name = "test.vb",
+                         int (*parse_with)(Context&) = parse) {
   Parsed p;
   p.ctx = std::make_unique<Context>();
   auto input = Input::from_string(std::move(source));
   p.ctx->file_name.set(file_name);
-  p.ctx->scanner.set_lineno(1);
-  p.ctx->scanner.restart(input.get());
-  p.result = parse(*p.ctx);
+  p.ctx->read_from(*input);
+  p.result = parse_with(*p.ctx);
   if (p.ctx->output_text != nullptr) p.output = p.ctx->pool.flatten(p.ctx->output_text);
   return p;
 }

@@ -16,16 +16,7 @@ int toy_parse(Context& ctx);
 
 namespace {
 
-test::Parsed parse_toy(std::string source) {
-  test::Parsed p;
-  p.ctx = std::make_unique<Context>();
-  auto input = Input::from_string(std::move(source));
-  p.ctx->scanner.set_lineno(1);
-  p.ctx->scanner.restart(input.get());
-  p.result = toy_parse(*p.ctx);
-  if (p.ctx->output_text != nullptr) p.output = p.ctx->pool.flatten(p.ctx->output_text);
-  return p;
-}
+test::Parsed parse_toy(std::string source) { return test::parse_text(std::move(source), "test.vb", toy_parse); }
 
 TEST(Toy, ParsesThroughTheDefaultReduction) {
   test::Parsed p = parse_toy("a +\nb =\nf ()\n");
