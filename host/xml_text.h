@@ -7,20 +7,9 @@
 #include <vector>
 
 #include "host/framework.h"
+#include "runtime/utf8.h"
 
 namespace qv {
-
-// True for well-formed UTF-8 whose characters XML can carry apart from C0
-// controls (those are the repair loop's business): no surrogates, no
-// U+FFFE or U+FFFF, nothing past U+10FFFF, no overlong forms.
-bool IsXmlUtf8(std::string_view bytes);
-
-// Each byte read as Windows-1252; the five bytes that code page leaves
-// undefined become the code points of the same value.
-std::string Windows1252ToUtf8(std::string_view bytes);
-
-// bytes unchanged when IsXmlUtf8, otherwise converted from Windows-1252.
-std::string DocumentTextToUtf8(std::string_view bytes);
 
 struct XmlLoadError {
   int code = 0;

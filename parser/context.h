@@ -29,6 +29,24 @@ struct Context {
   // also passed to on_report when it is set (the command-line tool prints it).
   std::vector<std::string> reports;
   std::function<void(const std::string&)> on_report;
+  // The same errors as records: the line, the message, the token's text.
+  struct SyntaxError {
+    int line;
+    std::string message;
+    std::string token;
+  };
+  std::vector<SyntaxError> syntax_errors;
+
+  // Forgets the last translation's texts, counts and reports, keeping the
+  // capacity for the next one.
+  void clear() {
+    pool.free_all();
+    output_text = nullptr;
+    error_count = 0;
+    warning_count = 0;
+    reports.clear();
+    syntax_errors.clear();
+  }
 
   // Points the scanner at the start of input, line 1; the input must outlive
   // the parse.

@@ -138,6 +138,7 @@ void report_parse_error(Context& ctx, std::string_view message) {
   report += token_text != nullptr ? token_text : "";
   report += "\n";
   ctx.reports.push_back(report);
+  ctx.syntax_errors.push_back({ctx.scanner.lineno(), std::string(message), token_text != nullptr ? token_text : ""});
   if (ctx.on_report) ctx.on_report(ctx.reports.back());
 }
 

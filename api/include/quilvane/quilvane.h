@@ -1,0 +1,101 @@
+// The in-memory interface: Visual Basic source bytes in, the XML document of
+// their syntax tree out.  Nothing here touches the file system.
+//
+// Every call is independent: any number of threads may translate at once,
+// each with its own Translator (a Translator itself is used by one thread at
+// a time).  A Translator reused across calls keeps its arena and buffers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilvane {
+
+// "MAJOR.MINOR.PATCH" of this library.
+const char* version();
+
+enum class Language {
+  Default,   // the language of the original grammar
+  Extended,  // the complete language (extension rules on top of the default)
+};
+
+// A conditional-compilation constant given from outside (-D NAME[=VALUE]).
+// An empty value means True.
+struct Define {
+  std::string name;
+  std::string value;
+};
+
+struct Options {
+  Language language = Language::Default;
+  // Evaluate #Const, #If, #ElseIf and #Else; the lines of inactive branches
+  // are kept as text.  Off: directives are recorded, not evaluated.
+  bool conditional = false;
+  std::vector<Define> defines;
+};
+
+struct SyntaxError {
+  int line = 0;
+  std::string message;
+  std::string token;  // the text of the token the parser stopped at
+};
+
+enum class Outcome {
+  Document,       // a document was made
+  Abandoned,      // the input ended inside an open block: no document
+  StackOverflow,  // the input nests deeper than the parser's stack: no document
+  ReadError,      // the input could not be read: no document
+  OutOfMemory,    // memory ran out: no document
+  Failed,         // an internal failure, told in reason: no document
+};
+
+struct Translation {
+  Outcome outcome = Outcome::Document;
+  bool ok() const { return outcome == Outcome::Document; }
+  // The document text (UTF-8), exactly the bytes the tool writes; empty when
+  // no document was made or when the document went to a sink.
+  std::string document;
+  // The syntax errors, and the same as the report blocks the tool prints.
+  std::vector<SyntaxError> errors;
+  std::vector<std::string> reports;
+  // Lines read, as the tool's summary counts them.
+  std::int32_t lines = 0;
+  // InternalError elements in the document.
+  std::int32_t error_elements = 0;
+  // When no document was made: why, in a few words.
+  std::string reason;
+};
+
+// Receives the document in order, a run of bytes at a time; returning false
+// stops the translation's output (the outcome is unchanged, the caller
+// knows its sink failed).
+using Sink = std::function<bool(std::string_view)>;
+
+class Translator {
+ public:
+  Translator();
+  ~Translator();
+  Translator(Translator&&) noexcept;
+  Translator& operator=(Translator&&) noexcept;
+  Translator(const Translator&) = delete;
+  Translator& operator=(const Translator&) = delete;
+
+  // name is what syntax-error reports call the input.
+  Translation translate(std::string_view source, std::string_view name, const Options& options = {});
+  // The same, with the document sent to sink instead of Translation::document.
+  Translation translate(std::string_view source, std::string_view name, const Options& options,
+                        const Sink& sink);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One translation with a Translator of its own.
+Translation translate(std::string_view source, std::string_view name, const Options& options = {});
+
+}  // namespace quilvane

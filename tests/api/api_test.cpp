@@ -1,0 +1,142 @@
+// The in-memory interface, checked against the golden cases the tool is held to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <quilvane/quilvane.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct GoldenCase {
+  fs::path vb;
+  std::string source;
+  std::string xml;
+  std::string err;  // empty when the case keeps no standard error
+  int status = 0;
+};
+
+std::vector<GoldenCase> GoldenCases() {
+  std::vector<GoldenCase> cases;
+  for (const auto& entry : fs::recursive_directory_iterator(QV_GOLDEN_DIR)) {
+    if (entry.path().extension() != ".vb") continue;
+    GoldenCase c;
+    c.vb = entry.path();
+    c.source = ReadAll(c.vb);
+    c.xml = ReadAll(fs::path(c.vb).replace_extension(".xml"));
+    c.err = ReadAll(fs::path(c.vb).replace_extension(".err"));
+    const fs::path status = fs::path(c.vb).replace_extension(".status");
+    if (fs::exists(status)) c.status = std::stoi(ReadAll(status));
+    cases.push_back(std::move(c));
+  }
+  std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.vb < b.vb; });
+  return cases;
+}
+
+std::string Joined(const std::vector<std::string>& reports) {
+  std::string all;
+  for (const auto& r : reports) all += r;
+  return all;
+}
+
+TEST(Api, GivesTheGoldenDocumentsAndReports) {
+  const auto cases = GoldenCases();
+  ASSERT_GT(cases.size(), 50u);
+  quilvane::Translator translator;  // reused: nothing of one case may leak into the next
+  for (const auto& c : cases) {
+    const auto t = translator.translate(c.source, c.vb.filename().string());
+    EXPECT_EQ(t.ok(), c.status == 0) << c.vb;
+    if (c.status == 0) {
+      EXPECT_EQ(t.document, c.xml) << c.vb;
+      EXPECT_EQ(Joined(t.reports), c.err) << c.vb;
+    } else {
+      EXPECT_EQ(t.document, "") << c.vb;
+      EXPECT_FALSE(t.reason.empty()) << c.vb;
+    }
+    ASSERT_EQ(t.errors.size(), t.reports.size()) << c.vb;
+    for (std::size_t i = 0; i < t.errors.size(); ++i) {
+      const auto& e = t.errors[i];
+      EXPECT_EQ(t.reports[i].find("ERROR DETECTED(" + c.vb.filename().string() + " line " +
+                                  std::to_string(e.line) + "): \n  " + e.message + " \nYYTEXT: " + e.token +
+                                  "\n"),
+                0u)
+          << c.vb;
+    }
+  }
+}
+
+TEST(Api, NamesWhyNoDocumentWasMade) {
+  struct Row {
+    std::string source;
+    quilvane::Outcome outcome;
+  };
+  const std::vector<Row> rows = {
+      {"Module M\nSub S()\n", quilvane::Outcome::Abandoned},
+      {"Module M\nSub S()\nx = " + std::string(20000, '(') + "\n", quilvane::Outcome::StackOverflow},
+  };
+  for (const auto& row : rows) {
+    const auto t = quilvane::translate(row.source, "t.vb");
+    EXPECT_EQ(t.outcome, row.outcome);
+    EXPECT_FALSE(t.ok());
+    EXPECT_EQ(t.document, "");
+    EXPECT_FALSE(t.reason.empty());
+  }
+}
+
+TEST(Api, CountsLinesAndErrorElements) {
+  const auto t = quilvane::translate("Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n", "t.vb");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t.lines, 6);
+  EXPECT_EQ(t.error_elements, 1);
+  ASSERT_EQ(t.errors.size(), 1u);
+  EXPECT_EQ(t.errors[0].line, 3);
+  EXPECT_EQ(t.errors[0].token, "=");
+}
+
+TEST(Api, ThreadsTranslatingAtOnceAgreeWithOneThread) {
+  const auto cases = GoldenCases();
+  std::vector<quilvane::Translation> expected;
+  for (const auto& c : cases) expected.push_back(quilvane::translate(c.source, c.vb.filename().string()));
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      quilvane::Translator translator;
+      for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+          const auto t = translator.translate(cases[k].source, cases[k].vb.filename().string());
+          if (t.document != expected[k].document || t.reports != expected[k].reports) ++mismatches[i];
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(mismatches[i], 0) << "thread " << i;
+}
+
+TEST(Api, SampleTranslatesWithoutSyntaxErrors) {
+  const auto t = quilvane::translate(ReadAll(QV_SAMPLE), "sample.vb");
+  ASSERT_TRUE(t.ok()) << t.reason;
+  EXPECT_TRUE(t.errors.empty());
+  EXPECT_EQ(t.document.rfind("<SourceFile ", 0), 0u);
+  EXPECT_EQ(t.document.back(), '\n');
+}
+
+TEST(Api, VersionIsDotted) {
+  const std::string v = quilvane::version();
+  EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 2) << v;
+}
+
+}  // namespace
