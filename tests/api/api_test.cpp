@@ -60,6 +60,7 @@ TEST(Api, GivesTheGoldenDocumentsAndReports) {
     EXPECT_EQ(t.ok(), c.status == 0) << c.vb;
     if (c.status == 0) {
       EXPECT_EQ(t.document, c.xml) << c.vb;
+      EXPECT_EQ(quilvane::check_document(t.document), "") << c.vb;
       EXPECT_EQ(Joined(t.reports), c.err) << c.vb;
     } else {
       EXPECT_EQ(t.document, "") << c.vb;
@@ -132,6 +133,14 @@ TEST(Api, SampleTranslatesWithoutSyntaxErrors) {
   EXPECT_TRUE(t.errors.empty());
   EXPECT_EQ(t.document.rfind("<SourceFile ", 0), 0u);
   EXPECT_EQ(t.document.back(), '\n');
+}
+
+TEST(Api, CheckDocumentTellsWellFormedFromBroken) {
+  EXPECT_EQ(quilvane::check_document("<SourceFile LineNumber='1'><![CDATA[<&]]></SourceFile>\n"), "");
+  for (const char* broken : {"", "<A>", "<A></B>", "<A>&x;</A>", "<A>\x01</A>", "<A/><B/>"}) {
+    const std::string problem = quilvane::check_document(broken);
+    EXPECT_EQ(problem.rfind("line ", 0), 0u) << broken << " -> " << problem;
+  }
 }
 
 TEST(Api, VersionIsDotted) {

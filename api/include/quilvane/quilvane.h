@@ -95,6 +95,10 @@ class Translator {
   std::unique_ptr<Impl> impl_;
 };
 
+// "" when document is a well-formed XML document, otherwise the first
+// problem as "line N: message".  Reads it as a stream: builds no tree.
+std::string check_document(std::string_view document);
+
 // One translation with a Translator of its own.
 Translation translate(std::string_view source, std::string_view name, const Options& options = {});
 
