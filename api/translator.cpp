@@ -5,22 +5,85 @@
 
 #include <quilvane/quilvane.h>
 
+#include "api/translation.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
 #include "scanner/scanner.h"
 
-namespace quilvane {
+namespace qv {
 
 namespace {
 
-// The C0 controls other than tab, line feed and carriage return: XML cannot
-// carry them, so they are left out of the document.
-bool forbidden_in_xml(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+// Runs handed to a sink at a time: large enough that the sink's cost per call
+// vanishes, small enough to stay in cache.
+constexpr std::size_t kSinkChunk = 64 * 1024;
+
+// What the parse counted and reported, whatever became of the document.
+void take_reports(const Context& ctx, quilvane::Translation& t) {
+  t.error_elements = ctx.error_count;
+  t.reports = ctx.reports;
+  t.errors.clear();
+  for (const auto& e : ctx.syntax_errors) t.errors.push_back(quilvane::SyntaxError{e.line, e.message, e.token});
 }
 
 }  // namespace
+
+bool write_document(const TextPool& pool, Text t, DocumentOut out) {
+  DocumentEncoder encoder(true);
+  if (out.text != nullptr) {
+    out.text->reserve(out.text->size() + pool.length(t));
+    pool.for_each_run(t, [&](const char* data, std::size_t size) { encoder.feed(data, size, *out.text); });
+    encoder.finish(*out.text);
+    return true;
+  }
+  std::string buffer;
+  buffer.reserve(kSinkChunk + kSinkChunk / 2);
+  bool ok = true;
+  pool.for_each_run(t, [&](const char* data, std::size_t size) {
+    if (!ok) return;
+    encoder.feed(data, size, buffer);
+    if (buffer.size() >= kSinkChunk) {
+      ok = (*out.sink)(buffer);
+      buffer.clear();
+    }
+  });
+  encoder.finish(buffer);
+  if (ok && !buffer.empty()) ok = (*out.sink)(buffer);
+  return ok;
+}
+
+quilvane::Translation translate_input(Context& ctx, Input& input, std::string_view name,
+                                      const quilvane::Options& options, DocumentOut out) {
+  using quilvane::Outcome;
+  (void)options;
+  quilvane::Translation t;
+  ctx.clear();
+  ctx.file_name.set(name);
+  ctx.read_from(input);
+  const int rc = parse(ctx);
+  t.lines = ctx.scanner.lineno();
+  if (ctx.scanner.input_failed()) {
+    t.outcome = Outcome::ReadError;
+    t.reason = "the input could not be read";
+  } else if (rc == 1) {
+    t.outcome = Outcome::Abandoned;
+    t.reason = "the input ended inside an open block";
+  } else if (rc == 2) {
+    t.outcome = Outcome::StackOverflow;
+    t.reason = "the input nests deeper than the parser's stack";
+  } else if (ctx.output_text == nullptr) {
+    t.outcome = Outcome::Failed;
+    t.reason = "the parser made no document";
+  } else {
+    write_document(ctx.pool, ctx.output_text, out);
+  }
+  take_reports(ctx, t);
+  return t;
+}
+
+}  // namespace qv
+
+namespace quilvane {
 
 const char* version() { return QV_VERSION; }
 
@@ -33,45 +96,16 @@ Translator::~Translator() = default;
 Translator::Translator(Translator&&) noexcept = default;
 Translator& Translator::operator=(Translator&&) noexcept = default;
 
-Translation Translator::translate(std::string_view source, std::string_view name, const Options& options) {
-  std::string document;
-  Translation t = translate(source, name, options, [&document](std::string_view bytes) {
-    document.append(bytes);
-    return true;
-  });
-  t.document = std::move(document);
-  return t;
-}
+namespace {
 
-Translation Translator::translate(std::string_view source, std::string_view name, const Options& options,
-                                  const Sink& sink) {
-  (void)options;
-  qv::Context& ctx = impl_->ctx;
+Translation Run(qv::Context& ctx, std::string_view source, std::string_view name, const Options& options,
+                qv::DocumentOut out) {
   Translation t;
-  ctx.clear();
+  bool thrown = true;
   try {
-    ctx.file_name.set(name);
-    auto input = qv::Input::from_string(std::string(source));
-    ctx.read_from(*input);
-    const int rc = qv::parse(ctx);
-    t.lines = ctx.scanner.lineno();
-    if (ctx.scanner.input_failed()) {
-      t.outcome = Outcome::ReadError;
-      t.reason = "the input could not be read";
-    } else if (rc == 1) {
-      t.outcome = Outcome::Abandoned;
-      t.reason = "the input ended inside an open block";
-    } else if (rc == 2) {
-      t.outcome = Outcome::StackOverflow;
-      t.reason = "the input nests deeper than the parser's stack";
-    } else if (ctx.output_text == nullptr) {
-      t.outcome = Outcome::Failed;
-      t.reason = "the parser made no document";
-    } else {
-      std::string text = qv::DocumentTextToUtf8(ctx.pool.flatten(ctx.output_text));
-      std::erase_if(text, forbidden_in_xml);
-      sink(text);
-    }
+    auto input = qv::Input::from_view(source);
+    t = qv::translate_input(ctx, *input, name, options, out);
+    thrown = false;
   } catch (const std::bad_alloc&) {
     t.outcome = Outcome::OutOfMemory;
     t.reason = "out of memory";
@@ -79,11 +113,27 @@ Translation Translator::translate(std::string_view source, std::string_view name
     t.outcome = Outcome::Failed;
     t.reason = e.what();
   }
-  t.error_elements = ctx.error_count;
-  t.reports = ctx.reports;
-  for (const auto& e : ctx.syntax_errors) t.errors.push_back(SyntaxError{e.line, e.message, e.token});
+  if (thrown) {
+    // A document cut short is no document.
+    if (out.text != nullptr) out.text->clear();
+    qv::take_reports(ctx, t);
+  }
   ctx.clear();
   return t;
+}
+
+}  // namespace
+
+Translation Translator::translate(std::string_view source, std::string_view name, const Options& options) {
+  std::string document;
+  Translation t = Run(impl_->ctx, source, name, options, qv::DocumentOut{&document, nullptr});
+  t.document = std::move(document);
+  return t;
+}
+
+Translation Translator::translate(std::string_view source, std::string_view name, const Options& options,
+                                  const Sink& sink) {
+  return Run(impl_->ctx, source, name, options, qv::DocumentOut{nullptr, &sink});
 }
 
 Translation translate(std::string_view source, std::string_view name, const Options& options) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "api/translation.h"
 #include "host/xml_text.h"
 #include "parser/context.h"
 #include "scanner/scanner.h"
@@ -60,11 +61,15 @@ bool Quilvane::ReadData() {
   auto input = Input::open_file(inputFile);
   if (input) {
     message = "Could not read input file.";
-    ctx_->read_from(*input);
-    const int rc = parse(*ctx_);
-    // 1: abandoned in recovery; 2: stack overflow, no document either.
-    ok = rc == 0 && !ctx_->scanner.input_failed();
-    locTotal = ctx_->scanner.lineno();
+    // The same path to a document as every other caller: its text is ready
+    // before ProcessData builds the tree.
+    documentText_.clear();
+    const quilvane::Translation t =
+        translate_input(*ctx_, *input, inputFile, quilvane::Options{}, DocumentOut{&documentText_, nullptr});
+    // Abandoned, stack overflow or unreadable: no document.  A parse that
+    // ends without a text still reads as done; ProcessData says the rest.
+    ok = t.ok() || t.outcome == quilvane::Outcome::Failed;
+    locTotal = t.lines;
     input.reset();
     if (ok) {
       message = "Read file.";
@@ -73,6 +78,7 @@ bool Quilvane::ReadData() {
       // Whatever was built from a failed read is not a document.
       ctx_->pool.free_all();
       ctx_->output_text = nullptr;
+      documentText_.clear();
     }
   }
   result.AddLogEntry(level, message, inputFile, 0);
@@ -84,9 +90,8 @@ bool Quilvane::ProcessData() {
   bool ok = ctx_->output_text != nullptr;
   if (ok) {
     message = "Could not process data.";
-    const std::string raw = ctx_->pool.flatten(ctx_->output_text);
     try {
-      LoadedDocument loaded = LoadXML(DocumentTextToUtf8(raw));
+      LoadedDocument loaded = LoadXML(std::move(documentText_));
       doc = std::move(loaded.doc);
       documentText_ = std::move(loaded.text);
     } catch (const std::exception& e) {
@@ -100,7 +105,7 @@ bool Quilvane::ProcessData() {
       doc.reset();
       documentText_.clear();
       // The raw text stands in for the document.
-      WriteOutput(raw);
+      WriteOutput(ctx_->pool.flatten(ctx_->output_text));
     }
     ctx_->pool.free_all();
     ctx_->output_text = nullptr;

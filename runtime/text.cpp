@@ -238,6 +238,11 @@ void TextPool::append_to(std::string& out, Text t) const {
   impl_->copied += t->length;
 }
 
+void TextPool::for_each_run(Text t, void (*emit)(void*, const char*, std::size_t), void* context) const {
+  if (t == nullptr) return;
+  impl_->walk(t, [emit, context](const char* bytes, std::size_t size) { emit(context, bytes, size); });
+}
+
 std::string TextPool::flatten(Text t) const {
   std::string out;
   append_to(out, t);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace qv {
 
@@ -69,6 +70,15 @@ class TextPool {
   // Appends the bytes of t to out (iterative: deep left-recursive ropes are fine).
   void append_to(std::string& out, Text t) const;
   std::string flatten(Text t) const;
+  // Calls f(data, size) for each run of t's bytes, in order, copying none.
+  template <class F>
+  void for_each_run(Text t, F&& f) const {
+    using Fn = std::remove_reference_t<F>;
+    for_each_run(
+        t, [](void* c, const char* data, std::size_t size) { (*static_cast<Fn*>(c))(data, size); },
+        const_cast<void*>(static_cast<const void*>(&f)));
+  }
+  void for_each_run(Text t, void (*emit)(void*, const char*, std::size_t), void* context) const;
 
   // Releases every text of the translation (mm_free_all).
   void free_all();

@@ -1,6 +1,7 @@
 // UTF-8: encoding code points, checking text, and the Windows-1252 fallback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +20,26 @@ bool IsXmlUtf8(std::string_view bytes);
 // undefined become the code points of the same value.
 std::string Windows1252ToUtf8(std::string_view bytes);
 
-// bytes unchanged when IsXmlUtf8, otherwise converted from Windows-1252.
+// Each sequence that IsXmlUtf8 accepts kept as it is, each other byte read
+// as Windows-1252; C0 controls are kept.
 std::string DocumentTextToUtf8(std::string_view bytes);
+
+// The same decoding fed a run of bytes at a time (a sequence may straddle
+// two runs), appending to out; with drop_controls the C0 controls other
+// than tab, line feed and carriage return are left out as well.
+class DocumentEncoder {
+ public:
+  explicit DocumentEncoder(bool drop_controls) : drop_controls_(drop_controls) {}
+  void feed(const char* data, std::size_t size, std::string& out);
+  // Decodes what a cut-short sequence at the very end left pending.
+  void finish(std::string& out);
+
+ private:
+  const unsigned char* encode(const unsigned char* p, const unsigned char* end, bool final, std::string& out);
+
+  bool drop_controls_;
+  unsigned char pending_[3] = {};
+  std::size_t pending_size_ = 0;
+};
 
 }  // namespace qv

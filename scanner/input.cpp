@@ -28,6 +28,20 @@ class StringSource final : public ByteSource {
   std::size_t pos_ = 0;
 };
 
+class ViewSource final : public ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char* buf, std::size_t max) override {
+    const std::size_t n = bytes_.copy(buf, max, pos_);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
 class StreamSource : public ByteSource {
  public:
   explicit StreamSource(std::FILE* stream)
@@ -242,6 +256,10 @@ std::unique_ptr<Input> Input::from_stream(std::FILE* stream) {
 
 std::unique_ptr<Input> Input::from_string(std::string bytes) {
   return from_source(std::make_unique<StringSource>(std::move(bytes)));
+}
+
+std::unique_ptr<Input> Input::from_view(std::string_view bytes) {
+  return from_source(std::make_unique<ViewSource>(bytes));
 }
 
 }  // namespace qv

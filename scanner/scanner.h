@@ -33,6 +33,8 @@ class Input {
   // Reads from a stream the caller keeps open (standard input, say).
   static std::unique_ptr<Input> from_stream(std::FILE* stream);
   static std::unique_ptr<Input> from_string(std::string bytes);
+  // Reads the caller's bytes in place; they must outlive the input.
+  static std::unique_ptr<Input> from_view(std::string_view bytes);
   // Decodes the bytes of any source as described above.
   static std::unique_ptr<Input> from_source(std::unique_ptr<ByteSource> source);
 

@@ -135,6 +135,32 @@ TEST(Api, SampleTranslatesWithoutSyntaxErrors) {
   EXPECT_EQ(t.document.back(), '\n');
 }
 
+TEST(Api, SinkGetsTheDocumentInRunsAndMayStopIt) {
+  // Large enough for several runs, with a stray byte at a run's edge or not.
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "' line " + std::to_string(i) + " caf\xE9 \xC3\xA9\x01\n";
+  quilvane::Translator translator;
+  const auto whole = translator.translate(source, "big.vb");
+  ASSERT_TRUE(whole.ok());
+  std::string joined;
+  int calls = 0;
+  const auto sent = translator.translate(source, "big.vb", {}, [&](std::string_view run) {
+    joined.append(run);
+    return ++calls > 0;
+  });
+  EXPECT_TRUE(sent.ok());
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(sent.document, "");
+  EXPECT_EQ(joined, whole.document);
+  calls = 0;
+  const auto refused = translator.translate(source, "big.vb", {}, [&](std::string_view) {
+    ++calls;
+    return false;
+  });
+  EXPECT_TRUE(refused.ok());
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(Api, CheckDocumentTellsWellFormedFromBroken) {
   EXPECT_EQ(quilvane::check_document("<SourceFile LineNumber='1'><![CDATA[<&]]></SourceFile>\n"), "");
   for (const char* broken : {"", "<A>", "<A></B>", "<A>&x;</A>", "<A>\x01</A>", "<A/><B/>"}) {

@@ -37,10 +37,41 @@ TEST(Windows1252ToUtf8, MapsTheHighRangeAndLatin1) {
   EXPECT_EQ(Windows1252ToUtf8("a\xA0\xE9\xFF"), "a\xC2\xA0\xC3\xA9\xC3\xBF");
 }
 
-TEST(DocumentTextToUtf8, KeepsUtf8AndConvertsAnythingElseWhole) {
+TEST(DocumentTextToUtf8, KeepsEachUtf8SequenceAndConvertsEachStrayByte) {
   EXPECT_EQ(DocumentTextToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
-  // One stray byte makes the whole text Windows-1252, the valid pair too.
-  EXPECT_EQ(DocumentTextToUtf8("\xE9 \xC3\xA9"), "\xC3\xA9 \xC3\x83\xC2\xA9");
+  EXPECT_EQ(DocumentTextToUtf8("caf\xE9 \x93q\x94"), Windows1252ToUtf8("caf\xE9 \x93q\x94"));
+  // A stray byte beside a valid pair: the pair stays as it is.
+  EXPECT_EQ(DocumentTextToUtf8("\xE9 \xC3\xA9"), "\xC3\xA9 \xC3\xA9");
+  // Bytes that only start a sequence are each read alone.
+  EXPECT_EQ(DocumentTextToUtf8("\xE2\x82x\xF0"), "\xC3\xA2\xE2\x80\x9Ax\xC3\xB0");
+  EXPECT_EQ(DocumentTextToUtf8("\xED\xA0\x80"), Windows1252ToUtf8("\xED\xA0\x80"));  // a surrogate
+  // Controls are the repair loop's business here.
+  EXPECT_EQ(DocumentTextToUtf8("a\x01b"), "a\x01b");
+}
+
+// Fed in every split into two runs, the encoder gives the whole-text result.
+TEST(DocumentEncoder, SequencesSplitAcrossRunsDecodeAsWhole) {
+  const std::string texts[] = {
+      "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80 \xE9\x93",
+      "\xE2\x82x\xF0\x9F\x98",
+      "\xF0\x9F",
+      "a\x01\x1B\tb\r\n\x00c",
+  };
+  for (const auto& text : texts) {
+    std::string whole = DocumentTextToUtf8(text);
+    std::erase_if(whole, [](char c) { return c >= 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      for (std::size_t cut2 = cut; cut2 <= text.size(); ++cut2) {
+        DocumentEncoder encoder(true);
+        std::string out;
+        encoder.feed(text.data(), cut, out);
+        encoder.feed(text.data() + cut, cut2 - cut, out);
+        encoder.feed(text.data() + cut2, text.size() - cut2, out);
+        encoder.finish(out);
+        EXPECT_EQ(out, whole) << "cuts at " << cut << ", " << cut2 << " of " << text;
+      }
+    }
+  }
 }
 
 TEST(LoadXmlText, NamesTheForbiddenControlCharacterWhereverItIs) {
