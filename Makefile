@@ -1,10 +1,12 @@
 # Two entry points for a new user: `make run` and `make test`.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/sample.vb
 
-.PHONY: deps configure build run test test-asan accept clean
+.PHONY: deps configure build run test test-asan test-tsan install accept clean
 
 deps:
 	@sh .ci/install-deps
@@ -26,9 +28,20 @@ test-asan: deps
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The translations that run on many threads at once, under ThreadSanitizer.
+test-tsan: deps
+	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON >/dev/null
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target api_tests
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^Api\.'
+
+# Installs the tool, the man page, the header, the libraries, the CMake
+# package and quilvane.pc under PREFIX: make install PREFIX=$$HOME/.local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 # Accepts the current output of the named golden cases: make accept CASES="area/case ..."
 accept: build
 	@sh tests/golden/accept $(BUILD) $(CASES)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN)

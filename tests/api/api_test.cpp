@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,13 +113,23 @@ TEST(Api, ThreadsTranslatingAtOnceAgreeWithOneThread) {
   for (const auto& c : cases) expected.push_back(quilvane::translate(c.source, c.vb.filename().string()));
   std::vector<std::thread> threads;
   std::vector<int> mismatches(8, 0);
+  std::latch start(8);
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, i] {
       quilvane::Translator translator;
+      start.arrive_and_wait();
       for (int round = 0; round < 3; ++round) {
         for (std::size_t k = 0; k < cases.size(); ++k) {
-          const auto t = translator.translate(cases[k].source, cases[k].vb.filename().string());
-          if (t.document != expected[k].document || t.reports != expected[k].reports) ++mismatches[i];
+          // Odd threads take a fresh translator each time, even ones reuse theirs;
+          // every thread walks the cases from its own starting point.
+          const std::size_t j = (k + static_cast<std::size_t>(i) * 7) % cases.size();
+          const auto& c = cases[j];
+          const auto t = i % 2 ? quilvane::translate(c.source, c.vb.filename().string())
+                               : translator.translate(c.source, c.vb.filename().string());
+          if (t.document != expected[j].document || t.reports != expected[j].reports ||
+              t.lines != expected[j].lines || t.outcome != expected[j].outcome)
+            ++mismatches[i];
+          if (t.ok() && !quilvane::check_document(t.document).empty()) ++mismatches[i];
         }
       }
     });

@@ -1,0 +1,102 @@
+# Installs the build into a fresh prefix, checks what landed there, then
+# builds and runs a consumer against that prefix alone: once through
+# find_package, once through pkg-config.
+#   cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK= -DCXX= -DNM= -DOBJDUMP= -DPKG_CONFIG= -DVERSION= -DLIBDIR= [-DCXX_FLAGS=] -P install_test.cmake
+
+function(run)
+  cmake_parse_arguments(R "" "OUT;ERR;STATUS" "COMMAND;ENV" ${ARGN})
+  if(R_ENV)
+    set(R_COMMAND ${CMAKE_COMMAND} -E env ${R_ENV} ${R_COMMAND})
+  endif()
+  execute_process(COMMAND ${R_COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(R_STATUS)
+    set(${R_STATUS} ${status} PARENT_SCOPE)
+  elseif(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${R_COMMAND}\n${out}\n${err}")
+  endif()
+  if(R_OUT)
+    set(${R_OUT} "${out}" PARENT_SCOPE)
+  endif()
+  if(R_ERR)
+    set(${R_ERR} "${err}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(prefix ${WORK}/prefix)
+file(REMOVE_RECURSE ${WORK})
+run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# The layout a consumer relies on.
+set(libdir ${prefix}/${LIBDIR})
+foreach(f bin/quilvane include/quilvane/quilvane.h ${LIBDIR}/libquilvane.a
+          ${LIBDIR}/libquilvane.so ${LIBDIR}/pkgconfig/quilvane.pc
+          ${LIBDIR}/cmake/Quilvane/QuilvaneConfig.cmake
+          ${LIBDIR}/cmake/Quilvane/QuilvaneConfigVersion.cmake)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
+if(NOT headers STREQUAL "quilvane/quilvane.h")
+  message(FATAL_ERROR "installed headers beyond the public one: ${headers}")
+endif()
+
+# The shared library names its major version and exports the interface only.
+run(COMMAND ${OBJDUMP} -p ${libdir}/libquilvane.so OUT dynamic)
+string(REGEX REPLACE "\\..*" "" major "${VERSION}")
+string(REGEX MATCH "SONAME +([^\n]+)" _ "${dynamic}")
+if(NOT CMAKE_MATCH_1 STREQUAL "libquilvane.so.${major}")
+  message(FATAL_ERROR "soname '${CMAKE_MATCH_1}', expected libquilvane.so.${major}")
+endif()
+run(COMMAND ${NM} -D -C --defined-only ${libdir}/libquilvane.so OUT symbols)
+string(REPLACE "\n" ";" symbols "${symbols}")
+set(exported 0)
+foreach(line IN LISTS symbols)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${line}")
+  if(NOT name MATCHES "^((typeinfo|typeinfo name|vtable) for )?quilvane::")
+    message(FATAL_ERROR "the shared library exports '${name}'")
+  endif()
+  math(EXPR exported "${exported} + 1")
+endforeach()
+if(exported LESS 4)
+  message(FATAL_ERROR "the shared library exports ${exported} symbols of quilvane::")
+endif()
+
+set(fixture ${CMAKE_CURRENT_LIST_DIR}/error.vb)
+run(COMMAND ${prefix}/bin/quilvane --stdout ${fixture} OUT tool_document STATUS ignored)
+if(NOT tool_document MATCHES "^<SourceFile ")
+  message(FATAL_ERROR "the installed tool gave no document:\n${tool_document}")
+endif()
+
+# Each consumer gives the tool's document and reports the one syntax error.
+function(check_consumer exe)
+  run(COMMAND ${exe} ${fixture} ENV ${ARGN} OUT document ERR report)
+  if(NOT document STREQUAL tool_document)
+    message(FATAL_ERROR "${exe}: the document differs from the tool's:\n${document}")
+  endif()
+  string(REGEX REPLACE "\\." "\\\\." v "${VERSION}")
+  if(NOT report MATCHES "^line 3: [^\n]+ at '='\nversion ${v}, 7 lines, 1 errors, 1 reports\n$")
+    message(FATAL_ERROR "${exe}: unexpected report:\n${report}")
+  endif()
+endfunction()
+
+set(flags)
+if(CXX_FLAGS)
+  set(flags -DCMAKE_CXX_FLAGS=${CXX_FLAGS})
+endif()
+run(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/consumer -B ${WORK}/cmake -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix} ${flags})
+run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake)
+check_consumer(${WORK}/cmake/consumer)
+check_consumer(${WORK}/cmake/consumer_static)
+
+set(pc_env PKG_CONFIG_PATH=${libdir}/pkgconfig)
+run(COMMAND ${PKG_CONFIG} --cflags --libs quilvane ENV ${pc_env} OUT pc_flags)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
+run(COMMAND ${CXX} -std=c++20 ${extra} ${SOURCE_DIR}/examples/consumer/consumer.cpp ${pc_flags}
+            -o ${WORK}/consumer_pc)
+check_consumer(${WORK}/consumer_pc LD_LIBRARY_PATH=${libdir})
