@@ -12,6 +12,10 @@ Text Actions::line_number() { return line_number_attribute(ctx.pool, ctx.scanner
 
 Text Actions::cdata(Text text) { return qv::cdata(ctx.pool, text); }
 
+Text Actions::escape_markup(Text text) { return qv::escape_markup(ctx.pool, text); }
+
+Text Actions::xml_chars(Text text) { return qv::xml_chars(ctx.pool, text); }
+
 Text Actions::strip_type_names(Text text, Text replacement) {
   return qv::strip_type_names(ctx.pool, text, replacement);
 }
@@ -39,7 +43,7 @@ Text Actions::internal_error_element(const char* what, const char* skip_to) {
   // The skipped token's text goes through cdata() so that a "]]>" in it
   // cannot end the section early.
   Text message = J({"error parsing ", ctx.pool.literal(what), " (skip to ", ctx.pool.literal(skip_to),
-                    ") : ", ctx.pool.copy(ctx.scanner.token_text())});
+                    ") : ", ctx.pool.copy(ctx.scanner.token())});
   return J({"<InternalError", line_number(), ">", cdata(message), "</InternalError>"});
 }
 

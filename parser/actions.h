@@ -39,6 +39,8 @@ class Actions {
   Text line_number();
 
   Text cdata(Text text);
+  Text escape_markup(Text text);
+  Text xml_chars(Text text);
   Text strip_type_names(Text text, Text replacement);
   Text type_from_type_character(Text declared, Text identifier);
   Text return_type(Text declared, Text identifier);

@@ -14,6 +14,22 @@ namespace qv {
 
 namespace {
 
+// A report goes to a terminal: control bytes from the source (an escape
+// sequence, say) are shown as \xNN, never sent raw.  Tab and line feed pass.
+void append_visible(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+}
+
 constexpr int kEndSymbol = 0;
 constexpr int kErrorSymbol = 1;
 constexpr int kUndefinedSymbol = 2;
@@ -127,18 +143,20 @@ std::string_view Automaton::display_name(int symbol) const {
 }
 
 void report_parse_error(Context& ctx, std::string_view message) {
-  const char* token_text = ctx.scanner.token_text();
+  const std::string_view token = ctx.scanner.token();
   std::string report = "ERROR DETECTED(";
   report += ctx.file_name.get();
   report += " line ";
   report += std::to_string(ctx.scanner.lineno());
   report += "): \n  ";
   report += message;
+  std::string shown;
+  append_visible(shown, token);
   report += " \nYYTEXT: ";
-  report += token_text != nullptr ? token_text : "";
+  report += shown;
   report += "\n";
   ctx.reports.push_back(report);
-  ctx.syntax_errors.push_back({ctx.scanner.lineno(), std::string(message), token_text != nullptr ? token_text : ""});
+  ctx.syntax_errors.push_back({ctx.scanner.lineno(), std::string(message), std::move(shown)});
   if (ctx.on_report) ctx.on_report(ctx.reports.back());
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/fragments.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,9 +63,28 @@ Text strip_type_names(TextPool& pool, Text text, Text replacement) {
   return pool.join_pieces(out);
 }
 
+namespace {
+
+bool has_forbidden(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (forbidden_in_xml(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Text xml_chars(TextPool& pool, Text text) {
+  std::string_view bytes = pool.view(text);
+  if (!has_forbidden(bytes)) return text;
+  std::string kept(bytes);
+  std::erase_if(kept, forbidden_in_xml);
+  return pool.copy(kept);
+}
+
 Text cdata(TextPool& pool, Text text) {
   constexpr std::string_view kEnd = "]]>";
-  std::string_view rest = pool.view(text);
+  std::string_view rest = pool.view(xml_chars(pool, text));
   // Most texts hold no "]]>": one section, no piece list to build.
   if (rest.find(kEnd) == std::string_view::npos) return pool.join({"<![CDATA[", Piece::span(rest), "]]>"});
   std::vector<Piece> out;
@@ -77,6 +97,23 @@ Text cdata(TextPool& pool, Text text) {
   out.push_back(Piece::span(rest));
   out.push_back("]]>");
   return pool.join_pieces(out);
+}
+
+Text escape_markup(TextPool& pool, Text text) {
+  text = xml_chars(pool, text);
+  std::string_view bytes = pool.view(text);
+  if (bytes.find_first_of("&<>") == std::string_view::npos) return text;
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (const char c : bytes) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return pool.copy(out);
 }
 
 Text escape_ampersand_at(TextPool& pool, Text text, std::size_t position) {

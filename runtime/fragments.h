@@ -15,8 +15,21 @@ Text line_number_attribute(TextPool& pool, int lineno);
 // text with every <TypeName>...</TypeName> replaced (first closing tag, no
 // nesting); an empty text for a null text.
 Text strip_type_names(TextPool& pool, Text text, Text replacement);
-// A CDATA section holding text; "]]>" inside it is split across two sections.
+// The C0 controls other than tab, line feed and carriage return: no XML
+// document can hold them, not even in a CDATA section.
+constexpr bool forbidden_in_xml(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+}
+// text without the bytes forbidden_in_xml; text itself when it has none.
+Text xml_chars(TextPool& pool, Text text);
+// A CDATA section holding text without its forbidden bytes (removed first, so
+// that no "]]>" can form afterwards); "]]>" inside it is split across two
+// sections.
 Text cdata(TextPool& pool, Text text);
+// text as character data: forbidden bytes removed, '&', '<' and '>' written
+// as entity references; text itself when it holds none of them.
+Text escape_markup(TextPool& pool, Text text);
 // text followed by "amp;" when its character at position is '&' (callers pass
 // the last position, so a trailing & reads "&amp;"); otherwise text itself,
 // texts being immutable.

@@ -83,7 +83,8 @@ class FileSource final : public StreamSource {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-// Byte-order mark handling, UTF-16 to UTF-8, then CR LF to LF, all streaming.
+// Byte-order mark handling, UTF-16 to UTF-8, then CR LF and lone CR to LF,
+// all streaming.
 class DecodingInput final : public Input {
  public:
   explicit DecodingInput(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
@@ -95,7 +96,7 @@ class DecodingInput final : public Input {
         // Hand over what is there rather than wait for more.
         if (out > 0) break;
         if (!decode_more()) {
-          if (cr_pending_ && !source_->failed()) buf[out++] = '\r';
+          if (cr_pending_ && !source_->failed()) buf[out++] = '\n';
           cr_pending_ = false;
           break;
         }
@@ -109,7 +110,8 @@ class DecodingInput final : public Input {
           if (source_->interactive()) break;
           continue;
         }
-        buf[out++] = '\r';
+        // A lone CR (old Macintosh line end) ends a line just as CR LF does.
+        buf[out++] = '\n';
         if (out == max) {
           --pos_;
           break;

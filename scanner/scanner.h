@@ -65,6 +65,8 @@ class Scanner {
   // The text of the token just matched, NUL-terminated in the scanner's buffer.
   const char* token_text() const;
   std::size_t token_length() const;
+  // The whole text of the token just matched, NUL bytes included.
+  std::string_view token() const { return {token_text(), token_length()}; }
   // True once a read of the input has failed.
   bool input_failed() const;
 

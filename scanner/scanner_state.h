@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "runtime/text.h"
@@ -15,6 +14,15 @@ namespace qv {
 
 // An internal inconsistency of the recogniser: never ends the process.
 [[noreturn]] void scanner_fatal(const char* message);
+
+// How much a refill reads: max normally; once the open token that was moved
+// to the front (moved bytes) is longer than that, up to the same length
+// again, within the buffer's free room.
+inline std::size_t read_size(std::size_t max, std::size_t moved, std::size_t buffer_size) {
+  const std::size_t room = buffer_size > moved ? buffer_size - moved - 1 : 0;
+  if (moved <= max || room <= max) return max;
+  return moved < room ? moved : room;
+}
 
 struct ScannerState {
   ScannerState(TextPool& p, SemanticValue& v) : pool(p), value(v) {}
@@ -31,16 +39,23 @@ struct ScannerState {
   // The token before it: a keyword right after '.' or '!' is a member name.
   int before_previous = LINE_TERMINATOR;
 
+  // Fills up to max bytes, except from an interactive input, which hands
+  // over a line at a time; 0 only at the end of input or after an error.
   std::size_t read_input(char* buf, std::size_t max) {
     if (input == nullptr || input_failed) return 0;
-    const std::size_t n = input->read(buf, max);
-    if (input->failed()) input_failed = true;
+    std::size_t n = 0;
+    while (n < max) {
+      const std::size_t got = input->read(buf + n, max - n);
+      if (input->failed()) input_failed = true;
+      n += got;
+      if (got == 0 || input_failed || input->interactive()) break;
+    }
     return n;
   }
 
-  // Texts end at the first NUL byte: they are C strings.
-  int text_token(int code, const char* text) {
-    value.text() = pool.copy(std::string_view(text, std::strlen(text)));
+  // The whole text, NUL bytes included: a NUL is text like any other byte.
+  int text_token(int code, const char* text, int length) {
+    value.text() = pool.copy(std::string_view(text, static_cast<std::size_t>(length)));
     return code;
   }
 

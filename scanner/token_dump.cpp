@@ -15,6 +15,7 @@ void append_escaped(std::string& out, std::string_view bytes) {
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
       case '\n': out += "\\n"; break;
+      case '\0': out += "\\0"; break;
       default: out += c;
     }
   }

@@ -233,7 +233,7 @@ as_attributes_opt_type_name_opt:
 	;
 
 /* Character set, library and alias of a Declare; the keyword and the
-   strings keep their source text */
+   strings keep their source text, the strings as character data */
 
 charset_modifier_opt:
 	charset_modifier
@@ -250,12 +250,12 @@ charset_modifier:
 
 library_clause:
 	LIB STRING_LITERAL
-		{ $$ = J("<Library>", $2, "</Library>"); }
+		{ $$ = J("<Library>", escape_markup($2), "</Library>"); }
 	;
 
 alias_clause_opt:
 	ALIAS STRING_LITERAL
-		{ $$ = J("<Alias>", $2, "</Alias>"); }
+		{ $$ = J("<Alias>", escape_markup($2), "</Alias>"); }
 	| %empty
 		{ $$ = J(""); }
 	;

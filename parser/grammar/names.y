@@ -177,7 +177,7 @@ literal:
 	boolean_literal
 		{ $$ = J("<BooleanLiteral>", $1, "</BooleanLiteral>"); }
 	| CHARACTER_LITERAL
-		{ $$ = J("<CharacterLiteral><![CDATA['", char_to_string($<tok>1.ch()), "']]></CharacterLiteral>"); }
+		{ $$ = J("<CharacterLiteral><![CDATA['", xml_chars(char_to_string($<tok>1.ch())), "']]></CharacterLiteral>"); }
 	| DATE_LITERAL
 		{ $$ = date_literal($<tok>1); }
 	| INTEGRAL_LITERAL

@@ -150,6 +150,50 @@ TEST(Cdata, SplitsEveryEndMarkerLeftToRight) {
   }
 }
 
+// Control bytes go before the splitting: none can join two halves of an end
+// marker into one that the splitting never saw.
+TEST(Cdata, DropsForbiddenControlsBeforeSplitting) {
+  using namespace std::string_literals;
+  const struct {
+    std::string in, want, read;
+  } cases[] = {
+      {"]\x01]><x/>", "<![CDATA[]]]]><![CDATA[><x/>]]>", "]]><x/>"},
+      {"a\0b\x1F\x0B\x0C"s, "<![CDATA[ab]]>", "ab"},
+      {"]]\x1B>", "<![CDATA[]]]]><![CDATA[>]]>", "]]>"},
+      {"\t\n\r kept \x7F", "<![CDATA[\t\n\r kept \x7F]]>", "\t\n\n kept \x7F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    TextPool pool;
+    const std::string got = str(pool, cdata(pool, make(pool, c.in)));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(read_back(got), c.read);
+  }
+}
+
+TEST(EscapeMarkup, WritesMarkupAsEntitiesAndKeepsPlainTextAsIs) {
+  using namespace std::string_literals;
+  const struct {
+    std::string in, want, read;
+  } cases[] = {
+      {"\"kernel32\"", "\"kernel32\"", "\"kernel32\""},
+      {"\"k</Library><Injected/>\"", "\"k&lt;/Library&gt;&lt;Injected/&gt;\"", "\"k</Library><Injected/>\""},
+      {"\"A&B\"", "\"A&amp;B\"", "\"A&B\""},
+      {"&amp;", "&amp;amp;", "&amp;"},
+      {"a\x01<\0b"s, "a&lt;b", "a<b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    TextPool pool;
+    const std::string got = str(pool, escape_markup(pool, make(pool, c.in)));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(read_back(got), c.read);
+  }
+  TextPool pool;
+  Text plain = pool.copy("\"user32\"");
+  EXPECT_EQ(escape_markup(pool, plain), plain);
+}
+
 TEST(EscapeAmpersandAt, AppendsAmpWhenThePositionHoldsAnAmpersand) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   struct Case {

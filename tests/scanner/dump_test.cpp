@@ -127,8 +127,8 @@ TEST(Dump, DirectivesOnlyAtLineStart) {
         "8 LINE_TERMINATOR", "8 END_REGION_DIRECTIVE #EndRegion", "9 LINE_TERMINATOR",
         "9 CONST_DIRECTIVE #Const", "9 IDENTIFIER A", "9 '='", "9 INTEGRAL_LITERAL |1||",
         "9 LINE_TERMINATOR", "9 $"}},
-      // A lone carriage return ends a line but does not start one for directives.
-      {"x\r#If", {"1 IDENTIFIER x", "1 LINE_TERMINATOR", "1 $undefined.", "1 IF If", "1 LINE_TERMINATOR", "1 $"}},
+      // A lone carriage return ends a line and starts one, as CR LF does.
+      {"x\r#If", {"1 IDENTIFIER x", "2 LINE_TERMINATOR", "2 IF_DIRECTIVE #If", "2 LINE_TERMINATOR", "2 $"}},
       {"x\n #End  Region",
        {"1 IDENTIFIER x", "2 LINE_TERMINATOR", "2 END_REGION_DIRECTIVE  #End  Region", "2 LINE_TERMINATOR",
         "2 $"}},
@@ -213,19 +213,22 @@ TEST(Dump, LinesAndEndOfInput) {
       {"a\r\nb\r\n",
        {"1 IDENTIFIER a", "2 LINE_TERMINATOR", "2 IDENTIFIER b", "3 LINE_TERMINATOR", "3 LINE_TERMINATOR",
         "3 $"}},
-      {"a\rb", {"1 IDENTIFIER a", "1 LINE_TERMINATOR", "1 IDENTIFIER b", "1 LINE_TERMINATOR", "1 $"}},
-      {"\r\r\n\n", {"1 LINE_TERMINATOR", "2 LINE_TERMINATOR", "3 LINE_TERMINATOR", "3 LINE_TERMINATOR", "3 $"}},
-      {"a\r", {"1 IDENTIFIER a", "1 LINE_TERMINATOR", "1 LINE_TERMINATOR", "1 $"}},
+      {"a\rb", {"1 IDENTIFIER a", "2 LINE_TERMINATOR", "2 IDENTIFIER b", "2 LINE_TERMINATOR", "2 $"}},
+      {"\r\r\n\n", {"2 LINE_TERMINATOR", "3 LINE_TERMINATOR", "4 LINE_TERMINATOR", "4 LINE_TERMINATOR", "4 $"}},
+      {"a\r", {"1 IDENTIFIER a", "2 LINE_TERMINATOR", "2 LINE_TERMINATOR", "2 $"}},
+      // A continuation ended by a lone CR counts its line too.
+      {"a _\rb", {"1 IDENTIFIER a", "2 IDENTIFIER b", "2 LINE_TERMINATOR", "2 $"}},
       {"'c\r\n", {"1 COMMENT c", "2 LINE_TERMINATOR", "2 LINE_TERMINATOR", "2 $"}},
   });
 }
 
+// A NUL is a byte of the text like any other: nothing after it is lost.
 TEST(Dump, NulBytes) {
   using namespace std::string_literals;
   check_all({
-      {"'a\0b\nx"s, {"1 COMMENT a", "2 LINE_TERMINATOR", "2 IDENTIFIER x", "2 LINE_TERMINATOR", "2 $"}},
-      {"a\0b"s, {"1 IDENTIFIER a", "1 UNKNOWN_TOKEN", "1 IDENTIFIER b", "1 LINE_TERMINATOR", "1 $"}},
-      {"\"a\0b\" c"s, {"1 STRING_LITERAL \"a", "1 IDENTIFIER c", "1 LINE_TERMINATOR", "1 $"}},
+      {"'a\0b\nx"s, {"1 COMMENT a\\0b", "2 LINE_TERMINATOR", "2 IDENTIFIER x", "2 LINE_TERMINATOR", "2 $"}},
+      {"a\0b"s, {"1 IDENTIFIER a", "1 UNKNOWN_TOKEN \\0", "1 IDENTIFIER b", "1 LINE_TERMINATOR", "1 $"}},
+      {"\"a\0b\" c"s, {"1 STRING_LITERAL \"a\\0b\"", "1 IDENTIFIER c", "1 LINE_TERMINATOR", "1 $"}},
       {"\"\0\"c"s, {"1 CHARACTER_LITERAL", "1 LINE_TERMINATOR", "1 $"}},
   });
 }

@@ -38,8 +38,9 @@ TEST(Input, DecodedBytes) {
   };
   const Row rows[] = {
       {"a\r\nb", "a\nb"},
-      {"a\rb\r", "a\rb\r"},
-      {"\r\r\n", "\r\n"},
+      {"a\rb\r", "a\nb\n"},
+      {"\r\r\n", "\n\n"},
+      {"\r\r\r", "\n\n\n"},
       {"\xEF\xBB\xBFx", "x"},
       {"x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
       {"\xEF\xBBx", "\xEF\xBBx"},

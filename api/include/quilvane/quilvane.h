@@ -41,7 +41,7 @@ struct Options {
 struct SyntaxError {
   int line = 0;
   std::string message;
-  std::string token;  // the text of the token the parser stopped at
+  std::string token;  // the text of the token the parser stopped at, as the report shows it
 };
 
 enum class Outcome {

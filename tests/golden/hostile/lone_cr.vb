@@ -1,0 +1,1 @@
+#Const Debug = TrueModule M#Region "body"  Sub S()    x = 1 _      + 2    ' comment  End Sub#End RegionEnd Module
