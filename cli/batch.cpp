@@ -1,0 +1,339 @@
+#include "cli/batch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/io.h"
+#include "cli/progress.h"
+#include "cli/query.h"
+
+namespace qv::cli {
+
+namespace {
+
+constexpr std::size_t kErrorsInReport = 5;
+
+// What one file gave, kept until its turn to be told comes.
+struct FileResult {
+  std::string err;  // standard error: the reports, then the messages
+  std::string out;  // standard output: the document (--stdout) or the matches
+  std::int32_t lines = 0;
+  std::int32_t syntax_errors = 0;
+  bool failed = false;  // counts as a failure
+  bool broken = false;  // failed for want of a document or of its file
+  bool wrote = false;
+  long matches = 0;
+  std::vector<quilvane::SyntaxError> first_errors;
+  std::uint64_t bytes_in = 0;
+  std::uint64_t bytes_out = 0;
+  double ms = 0;
+};
+
+// C0 controls and DEL as \xNN, so that a message never drives a terminal.
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+class Worker {
+ public:
+  explicit Worker(const RunSettings& settings) : settings_(settings) {
+    if (!settings.xpath.empty()) query_ = std::make_unique<Query>(settings.xpath, settings.xpath_xml);
+  }
+
+  FileResult Process(const Job& job) {
+    FileResult r;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      Translate(job, r);
+    } catch (const std::bad_alloc&) {
+      Fail(r, job.path + ": out of memory");
+    } catch (const std::exception& e) {
+      Fail(r, job.path + ": " + e.what());
+    }
+    file_.Abort();
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return r;
+  }
+
+ private:
+  // text names its own subject: "PATH: why".
+  void Fail(FileResult& r, const std::string& text) {
+    r.failed = true;
+    r.broken = true;
+    if (!suppress_) r.err += "quilvane: " + Printable(text) + "\n";
+  }
+
+  // The folder that gets output (a descriptor the caller closes), and the
+  // file's name inside it.
+  int OutputFolder(const std::string& output, std::string* leaf) {
+    if (settings_.output_dirfd < 0) return OpenParent(output, leaf);
+    const auto slash = output.rfind('/');
+    *leaf = slash == std::string::npos ? output : output.substr(slash + 1);
+    return OpenInside(settings_.output_dirfd, slash == std::string::npos ? "" : output.substr(0, slash));
+  }
+
+  bool OpenOutput(const Job& job, int& dirfd, std::string* error) {
+    std::string leaf;
+    dirfd = OutputFolder(job.output, &leaf);
+    if (dirfd < 0) {
+      *error = WriteError(job.output, errno);
+      return false;
+    }
+    return file_.Open(dirfd, leaf, job.output, error);
+  }
+
+  void Translate(const Job& job, FileResult& r) {
+    suppress_ = false;
+    if (!job.failure.empty()) return Fail(r, job.path + ": " + job.failure);
+    std::string error;
+    if (!ReadSource(job.path, settings_.max_input_size, source_, &error)) return Fail(r, job.path + ": " + error);
+    r.bytes_in = source_.size();
+    const std::string name = job.path == "-" ? "<stdin>" : job.path;
+    // A document that is checked, queried or shown is held whole; otherwise
+    // it streams into its file.
+    const bool hold = settings_.to_stdout || query_ || !settings_.checks.empty();
+    int dirfd = -1;
+    bool opened = false;
+    std::string open_error;
+    quilvane::Translation t;
+    if (hold) {
+      t = translator_.translate(source_, name, settings_.options);
+    } else {
+      opened = OpenOutput(job, dirfd, &open_error);
+      t = translator_.translate(source_, name, settings_.options, [&](std::string_view bytes) {
+        r.bytes_out += bytes.size();
+        return opened && file_.Write(bytes);
+      });
+    }
+    source_.clear();
+    if (source_.capacity() > (1u << 24)) source_.shrink_to_fit();
+    struct CloseFolder {
+      int& fd;
+      ~CloseFolder() {
+        if (fd >= 0) ::close(fd);
+      }
+    } close_folder{dirfd};
+
+    r.lines = t.lines;
+    r.syntax_errors = t.error_elements;
+    for (std::size_t i = 0; i < t.errors.size() && i < kErrorsInReport; ++i) r.first_errors.push_back(t.errors[i]);
+    if (settings_.error_format == ErrorFormat::Gnu) {
+      for (const auto& e : t.errors) r.err += GnuLine(name, e);
+    } else {
+      for (const auto& report : t.reports) r.err += report;
+    }
+    suppress_ = settings_.to_stdout && !t.reports.empty();
+    const bool syntax_errors = t.error_elements > 0 || !t.errors.empty();
+    if (!t.ok()) {
+      file_.Abort();
+      return Fail(r, job.path + ": no document: " + t.reason);
+    }
+    if (settings_.fail_on_syntax_error && syntax_errors) r.failed = true;
+
+    if (!hold) {
+      if (!opened) return Fail(r, open_error);
+      if (!file_.Commit(&error)) return Fail(r, error);
+      r.wrote = true;
+      return;
+    }
+    r.bytes_out = t.document.size();
+    for (const DocumentCheck& check : settings_.checks) {
+      const std::string problem = check.check(t.document);
+      if (!problem.empty()) Fail(r, job.path + ": " + check.what + ": " + problem);
+    }
+    if (query_) {
+      std::string problem;
+      r.matches = query_->Run(t.document, job.path, r.out, &problem);
+      if (r.matches < 0) {
+        r.matches = 0;
+        Fail(r, job.path + ": " + problem);
+      }
+      return;
+    }
+    if (settings_.to_stdout) {
+      r.out = std::move(t.document);
+      return;
+    }
+    // Written even when a check failed, as the failure's evidence.
+    if (!OpenOutput(job, dirfd, &error) || !file_.Write(t.document) || !file_.Commit(&error)) {
+      if (error.empty()) file_.Commit(&error);
+      return Fail(r, error);
+    }
+    r.wrote = true;
+  }
+
+  const RunSettings& settings_;
+  quilvane::Translator translator_;
+  std::unique_ptr<Query> query_;
+  AtomicFile file_;
+  std::string source_;
+  bool suppress_ = false;
+};
+
+std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
+  nlohmann::ordered_json line;
+  line["path"] = job.path;
+  line["output"] = writes && r.wrote ? nlohmann::ordered_json(job.output) : nullptr;
+  line["status"] = r.broken                                         ? "failed"
+                   : r.syntax_errors > 0 || !r.first_errors.empty() ? "syntax-errors"
+                                                                    : "ok";
+  line["lines"] = r.lines;
+  line["syntax_errors"] = r.syntax_errors;
+  auto errors = nlohmann::ordered_json::array();
+  for (const auto& e : r.first_errors) {
+    errors.push_back({{"line", e.line}, {"message", e.message}, {"token", e.token}});
+  }
+  line["errors"] = std::move(errors);
+  line["bytes_in"] = r.bytes_in;
+  line["bytes_out"] = r.bytes_out;
+  line["ms"] = static_cast<double>(static_cast<long long>(r.ms * 1000)) / 1000;
+  // Paths and tokens need not be UTF-8: such bytes are replaced, never fatal.
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+const char* Plural(long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+}  // namespace
+
+std::string GnuLine(const std::string& path, const quilvane::SyntaxError& error) {
+  std::string message = error.message;
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  std::string line = path + ":" + std::to_string(error.line) + ": error: " + Printable(message);
+  if (!error.token.empty()) line += " (near '" + Printable(error.token) + "')";
+  return line + "\n";
+}
+
+int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
+  const bool writes = !settings.to_stdout && settings.xpath.empty();
+  AtomicFile report;
+  int report_dirfd = -1;
+  if (!settings.report_path.empty()) {
+    std::string leaf;
+    std::string error;
+    report_dirfd = OpenParent(settings.report_path, &leaf);
+    if (report_dirfd < 0) error = WriteError(settings.report_path, errno);
+    if (report_dirfd < 0 || !report.Open(report_dirfd, leaf, settings.report_path, &error)) {
+      std::fprintf(stderr, "quilvane: %s\n", error.c_str());
+      if (report_dirfd >= 0) ::close(report_dirfd);
+      return 1;
+    }
+  }
+
+  const std::size_t count = jobs.size();
+  std::vector<std::optional<FileResult>> results(count);
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::atomic<std::size_t> next{0};
+  std::size_t done = 0;
+  std::string latest;
+
+  const unsigned threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, count)));
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (unsigned w = 0; w < threads && count > 0; ++w) {
+    workers.emplace_back([&] {
+      Worker worker(settings);
+      for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+        FileResult r = worker.Process(jobs[i]);
+        std::lock_guard lock(mutex);
+        results[i] = std::move(r);
+        ++done;
+        latest = jobs[i].path;
+        ready.notify_all();
+      }
+    });
+  }
+
+  Progress progress(settings.progress && !settings.quiet && !settings.to_stdout, count);
+  long lines = 0, errors = 0, failures = 0, matches = 0;
+  bool out_failed = false;
+  int out_errno = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    FileResult r;
+    {
+      std::unique_lock lock(mutex);
+      while (!results[i]) {
+        ready.wait_for(lock, std::chrono::milliseconds(100));
+        const std::size_t now_done = done;
+        const std::string current = latest;
+        lock.unlock();
+        progress.Update(now_done, current);
+        lock.lock();
+      }
+      r = std::move(*results[i]);
+      results[i].reset();
+    }
+    if (!r.err.empty()) {
+      progress.Erase();
+      std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+    }
+    if (!r.out.empty() && !out_failed && std::fwrite(r.out.data(), 1, r.out.size(), stdout) != r.out.size()) {
+      out_failed = true;
+      out_errno = errno;
+    }
+    if (report_dirfd >= 0) report.Write(JsonLine(jobs[i], r, writes));
+    lines += r.lines;
+    errors += r.syntax_errors;
+    matches += r.matches;
+    if (r.failed) ++failures;
+  }
+  for (auto& worker : workers) worker.join();
+  progress.Erase();
+
+  if (!out_failed && std::fflush(stdout) != 0) {
+    out_failed = true;
+    out_errno = errno;
+  }
+  if (out_failed) {
+    std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(out_errno));
+    ++failures;
+  }
+  if (report_dirfd >= 0) {
+    std::string error;
+    if (!report.Commit(&error)) {
+      std::fprintf(stderr, "quilvane: %s\n", error.c_str());
+      ++failures;
+    }
+    ::close(report_dirfd);
+  }
+  if (!settings.to_stdout && !settings.quiet) {
+    const long files = static_cast<long>(count);
+    std::fprintf(stderr, "quilvane: %ld %s, %ld %s, %ld %s, %ld %s\n", files, Plural(files, "file", "files"), lines,
+                 Plural(lines, "line", "lines"), errors, Plural(errors, "syntax error", "syntax errors"), failures,
+                 Plural(failures, "failure", "failures"));
+    if (errors > 0 && settings.options.language == quilvane::Language::Default) {
+      std::fputs("quilvane: hint: --extended accepts the complete language\n", stderr);
+    }
+  }
+  if (!settings.xpath.empty()) return failures > 0 ? 2 : matches > 0 ? 0 : 1;
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,52 @@
+// The batch engine: translates the jobs on worker threads, each with one
+// translator reused for all its files, and reports every file in input
+// order, exactly as one thread would.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <quilvane/quilvane.h>
+
+#include "cli/inputs.h"
+
+namespace qv::cli {
+
+enum class ErrorFormat { Block, Gnu };
+
+// A check of each finished document before it is written: "" when it
+// passes, otherwise the problem, told as "quilvane: PATH: WHAT: PROBLEM".
+struct DocumentCheck {
+  std::string what;
+  std::function<std::string(std::string_view document)> check;
+};
+
+struct RunSettings {
+  quilvane::Options options;
+  unsigned threads = 1;
+  // One input, its document on standard output; standard error then
+  // carries the syntax-error reports alone, and a failure only when no
+  // report explains it.
+  bool to_stdout = false;
+  int output_dirfd = -1;  // the output folder, or -1: outputs beside the inputs
+  bool quiet = false;
+  bool progress = false;
+  std::string report_path;
+  ErrorFormat error_format = ErrorFormat::Block;
+  bool fail_on_syntax_error = false;
+  std::uint64_t max_input_size = 1ull << 30;
+  std::string xpath;
+  bool xpath_xml = false;
+  std::vector<DocumentCheck> checks;
+};
+
+// Runs the jobs and returns the exit status.
+int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings);
+
+// One syntax error as "PATH:LINE: error: MESSAGE (near 'TOKEN')".
+std::string GnuLine(const std::string& path, const quilvane::SyntaxError& error);
+
+}  // namespace qv::cli

@@ -1,0 +1,28 @@
+#include "cli/dump.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/io.h"
+#include "scanner/scanner.h"
+#include "scanner/token_dump.h"
+
+namespace qv::cli {
+
+int DumpTokens(const std::string& path, std::uint64_t max_input_size) {
+  std::string bytes, error;
+  if (!ReadSource(path, max_input_size, bytes, &error)) {
+    std::fprintf(stderr, "quilvane: %s: %s\n", path.c_str(), error.c_str());
+    return 1;
+  }
+  auto input = Input::from_string(std::move(bytes));
+  const int rc = dump_tokens(*input, stdout);
+  if (std::ferror(stdout) || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return rc == 0 ? 0 : 1;
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,53 @@
+// The list of files one run translates, in the order it reports them: file
+// arguments as given, directories walked in sorted order, paths read from a
+// list; each with the output it maps to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+struct Job {
+  std::string path;    // what is read; what reports and messages name
+  std::string output;  // the output path: beside the input, or inside the output folder
+  // Set when the job fails before it is translated (a collision, an
+  // unreadable folder): the message after "quilvane: PATH: ".
+  std::string failure;
+};
+
+struct InputOptions {
+  std::vector<std::string> paths;  // files and folders, in order
+  bool walk = true;                // folders are searched (off: a folder is an input that fails)
+  bool follow = false;             // walk into symbolic links to folders
+  bool mirror = false;             // outputs are relative paths for an output folder
+  // A folder never walked (the output folder), by identity; 0 when none.
+  std::uint64_t skip_device = 0, skip_inode = 0;
+  bool has_skip = false;
+  unsigned shard = 0, shards = 0;  // keep the shard-th of shards slices (1-based); 0: all
+};
+
+// The jobs for options.  A path seen again is dropped; an input whose output
+// another input already claims becomes a failing job naming that input.
+std::vector<Job> CollectJobs(const InputOptions& options);
+
+// The path of the document for path: its ".vb" suffix (any case) becomes
+// ".xml", or ".xml" is added.
+std::string OutputName(const std::string& path);
+
+// path made relative for an output folder: relative to the current folder
+// when it lies inside it, otherwise with its root and every ".." dropped.
+std::string MirrorPath(const std::string& path);
+
+// Whether name ends in ".vb" in any letter case.
+bool HasSourceSuffix(const std::string& name);
+
+// Which of shards slices path falls in (0-based), the same on every machine.
+unsigned ShardOf(const std::string& path, unsigned shards);
+
+// Splits a list of paths on line feeds, or on NULs when null_separated;
+// empty entries are dropped.
+std::vector<std::string> SplitList(const std::string& text, bool null_separated);
+
+}  // namespace qv::cli

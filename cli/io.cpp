@@ -1,0 +1,261 @@
+#include "cli/io.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace qv::cli {
+
+namespace {
+
+// Temporary files alive now, for the signal handlers.  A slot is claimed
+// (1), filled, then published (2); the handlers only read published slots,
+// and need no lock.
+struct TempSlot {
+  std::atomic<int> state{0};
+  int dirfd = -1;
+  char name[64] = {};
+};
+constexpr std::size_t kSlots = 1024;
+std::array<TempSlot, kSlots> g_slots;
+std::atomic<unsigned long> g_temp_counter{0};
+
+int ClaimSlot() {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    int free = 0;
+    if (g_slots[i].state.compare_exchange_strong(free, 1)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SignalCleanup(int sig) {
+  for (auto& slot : g_slots) {
+    if (slot.state.load() == 2) ::unlinkat(slot.dirfd, slot.name, 0);
+  }
+  ::_exit(128 + sig);
+}
+
+std::string Reason(int e) { return std::strerror(e); }
+
+}  // namespace
+
+std::string SizeText(std::uint64_t bytes) {
+  static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  while (unit < 4 && bytes >= 1024 && bytes % 1024 == 0) {
+    bytes /= 1024;
+    ++unit;
+  }
+  return std::to_string(bytes) + " " + units[unit];
+}
+
+bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes, std::string* error) {
+  bytes.clear();
+  const bool standard_input = path == "-";
+  int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = "Could not open input file. (" + Reason(errno) + ")";
+    return false;
+  }
+  auto fail = [&](std::string text) {
+    if (!standard_input) ::close(fd);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    *error = std::move(text);
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("cannot read: " + Reason(errno));
+  if (S_ISDIR(st.st_mode)) return fail("cannot read: " + Reason(EISDIR));
+  // A device never ends (/dev/zero) or is not source text; a terminal on
+  // standard input is someone typing, and is read.
+  if (!standard_input && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+    return fail("cannot read: a device, not a source file");
+  }
+  const std::string too_large = "cannot read: larger than the input size limit of " + SizeText(limit) +
+                                " (--max-input-size)";
+  try {
+    if (S_ISREG(st.st_mode)) {
+      if (static_cast<std::uint64_t>(st.st_size) > limit) return fail(too_large);
+      bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    constexpr std::size_t kChunk = 1 << 16;
+    for (;;) {
+      const std::size_t used = bytes.size();
+      const std::uint64_t room = limit - std::min<std::uint64_t>(limit, used);
+      // One byte past the limit tells a too-long stream from one that fits.
+      const std::size_t want = room >= kChunk ? kChunk : static_cast<std::size_t>(room + 1);
+      bytes.resize(used + want);
+      const ssize_t n = ::read(fd, bytes.data() + used, want);
+      if (n < 0) {
+        bytes.resize(used);
+        if (errno == EINTR) continue;
+        return fail("cannot read: " + Reason(errno));
+      }
+      bytes.resize(used + static_cast<std::size_t>(n));
+      if (n == 0) break;
+      if (bytes.size() > limit) return fail(too_large);
+    }
+  } catch (const std::bad_alloc&) {
+    return fail("cannot read: out of memory");
+  } catch (const std::length_error&) {
+    return fail("cannot read: out of memory");
+  }
+  if (!standard_input) ::close(fd);
+  return true;
+}
+
+void InstallSignalCleanup() {
+  struct sigaction action {};
+  action.sa_handler = SignalCleanup;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string WriteError(const std::string& shown, int e) { return shown + ": cannot write: " + Reason(e); }
+
+AtomicFile::AtomicFile() = default;
+
+AtomicFile::~AtomicFile() { Abort(); }
+
+bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::string* error) {
+  Abort();
+  dirfd_ = dirfd;
+  name_ = std::move(name);
+  shown_ = std::move(shown);
+  errno_ = 0;
+  slot_ = ClaimSlot();
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char temp[64];
+    std::snprintf(temp, sizeof temp, ".qv-%lx-%lx.tmp", static_cast<unsigned long>(::getpid()),
+                  g_temp_counter.fetch_add(1));
+    temp_ = temp;
+    if (slot_ >= 0) {
+      TempSlot& slot = g_slots[static_cast<std::size_t>(slot_)];
+      slot.dirfd = dirfd_;
+      std::memcpy(slot.name, temp, sizeof slot.name);
+      // Published before the file exists, so no moment leaves it unlisted.
+      slot.state.store(2);
+    }
+    fd_ = ::openat(dirfd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    const int e = errno;
+    Abort();
+    *error = WriteError(shown_, e);
+    return false;
+  }
+  buffer_.reserve(1 << 18);
+  return true;
+}
+
+bool AtomicFile::Flush() {
+  const bool ok = WriteAll(buffer_);
+  buffer_.clear();
+  return ok;
+}
+
+bool AtomicFile::WriteAll(std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0 && errno_ == 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno != EINTR) errno_ = errno;
+      continue;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return errno_ == 0;
+}
+
+bool AtomicFile::Write(std::string_view bytes) {
+  if (fd_ < 0 || errno_ != 0) return false;
+  if (buffer_.size() + bytes.size() > buffer_.capacity() && !Flush()) return false;
+  if (bytes.size() >= buffer_.capacity()) return WriteAll(bytes);
+  buffer_.append(bytes);
+  return true;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+  if (fd_ < 0) {
+    *error = WriteError(shown_, EBADF);
+    return false;
+  }
+  Flush();
+  if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+  fd_ = -1;
+  if (errno_ == 0 && ::renameat(dirfd_, temp_.c_str(), dirfd_, name_.c_str()) != 0) errno_ = errno;
+  const int e = errno_;
+  if (e != 0) {
+    Abort();
+    *error = WriteError(shown_, e);
+    return false;
+  }
+  if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(0);
+  slot_ = -1;
+  return true;
+}
+
+void AtomicFile::Abort() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlinkat(dirfd_, temp_.c_str(), 0);
+  }
+  if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(0);
+  slot_ = -1;
+  buffer_.clear();
+}
+
+int OpenParent(const std::string& path, std::string* leaf) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    *leaf = path;
+    return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  *leaf = path.substr(slash + 1);
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int OpenInside(int root, const std::string& rel) {
+  int dir = ::dup(root);
+  std::size_t start = 0;
+  while (dir >= 0 && start < rel.size()) {
+    auto end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string part = rel.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      // Another worker may make it at the same moment: that is fine too.
+      if (::mkdirat(dir, part.c_str(), 0777) == 0 || errno == EEXIST) {
+        next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      }
+    }
+    const int e = errno;
+    ::close(dir);
+    dir = next;
+    errno = e;
+  }
+  return dir;
+}
+
+}  // namespace qv::cli

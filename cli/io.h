@@ -1,0 +1,69 @@
+// Files as the tool reads and writes them: whole inputs into memory within a
+// size limit, and outputs written atomically through a temporary file that a
+// SIGINT or SIGTERM removes before the process ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv::cli {
+
+// Reads the whole of path (standard input for "-") into bytes.  False with a
+// message naming the cause in *error: "Could not open input file. (REASON)"
+// when it cannot be opened, "cannot read: REASON" otherwise.  Directories
+// and devices are refused; so is anything longer than limit bytes, before
+// it is read when its size is known.
+bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes, std::string* error);
+
+// "N bytes", "N KiB", ... for messages.
+std::string SizeText(std::uint64_t bytes);
+
+// Installs the SIGINT and SIGTERM handlers that remove every live temporary
+// file and end the process with status 128 + the signal's number.
+void InstallSignalCleanup();
+
+// One output file being written: bytes go to a hidden temporary file in the
+// target's folder, which Commit renames over the target.  The temporary file
+// is removed by Abort, by the destructor and by the signal handlers.
+class AtomicFile {
+ public:
+  AtomicFile();
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // dirfd is the target's folder (kept open by the caller until Commit or
+  // Abort); name is the target's name inside it; shown names it in messages.
+  bool Open(int dirfd, std::string name, std::string shown, std::string* error);
+  // Buffered; false once a write has failed (the error is kept for Commit).
+  bool Write(std::string_view bytes);
+  bool Commit(std::string* error);
+  void Abort();
+
+ private:
+  bool Flush();
+  bool WriteAll(std::string_view bytes);
+
+  int dirfd_ = -1;
+  int fd_ = -1;
+  int slot_ = -1;
+  int errno_ = 0;
+  std::string name_;
+  std::string temp_;
+  std::string shown_;
+  std::string buffer_;
+};
+
+// Opens the folder that holds path (the current one for a bare name) and
+// returns its descriptor, with the leaf name in *leaf; -1 and errno on failure.
+int OpenParent(const std::string& path, std::string* leaf);
+
+// Opens (creating as needed) the folder rel inside the folder root, never
+// following a symbolic link on the way; -1 and errno on failure.
+int OpenInside(int root, const std::string& rel);
+
+// "X: cannot write: REASON" text for errno e.
+std::string WriteError(const std::string& shown, int e);
+
+}  // namespace qv::cli

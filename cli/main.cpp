@@ -1,0 +1,239 @@
+// The command-line tool: reads files, hands their bytes to the translator
+// library, and writes documents, reports and a summary.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <libxml/parser.h>
+#include <libxml/xmlversion.h>
+
+#include <quilvane/quilvane.h>
+
+#include "cli/batch.h"
+#include "cli/dump.h"
+#include "cli/inputs.h"
+#include "cli/io.h"
+#include "cli/query.h"
+
+namespace {
+
+using namespace qv::cli;
+
+constexpr int kUsageError = 2;
+
+const char kUsage[] =
+    "usage: quilvane [OPTION]... FILE|DIR...\n"
+    "       quilvane --stdout [OPTION]... FILE|-\n"
+    "       quilvane --dump-tokens FILE\n";
+
+const char kHelp[] =
+    "Translates Visual Basic source files into XML documents of their syntax trees.\n"
+    "Each FILE.vb is written as FILE.xml beside it; a DIR is searched for *.vb files.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output-dir DIR      write the documents into DIR, mirroring the input paths\n"
+    "      --stdout              write the one input's document to standard output (- reads standard input)\n"
+    "      --dump-tokens         list the one input's tokens on standard output\n"
+    "  -j, --jobs N              translate on N threads (default: the number of cores)\n"
+    "      --files-from LIST     read input paths from LIST, one a line (- for standard input)\n"
+    "  -0, --null                paths in LIST are separated by NUL bytes (find -print0)\n"
+    "      --follow              follow symbolic links to folders\n"
+    "      --shard K/N           keep only the K-th of N fixed slices of the inputs\n"
+    "      --extended            accept the complete language\n"
+    "      --conditional         evaluate #Const and #If; inactive lines are kept as text\n"
+    "  -D, --define NAME[=VALUE] a conditional-compilation constant (True without a value)\n"
+    "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE: TEXT)\n"
+    "      --xpath-xml           with --xpath, print the matching nodes as XML\n"
+    "      --verify              check that each document is well-formed before it is written\n"
+    "      --report FILE         write one JSON line per input to FILE\n"
+    "      --error-format FORMAT syntax errors as report blocks (block) or as PATH:LINE: lines (gnu)\n"
+    "      --fail-on-syntax-error  count a file with syntax errors as a failure\n"
+    "      --max-input-size SIZE refuse inputs larger than SIZE (K, M, G suffixes; default 1G)\n"
+    "  -q, --quiet               no progress line and no summary\n"
+    "      --version             print the version and exit\n"
+    "  -h, --help                print this help and exit\n"
+    "\n"
+    "Exit status: 0 when every file gave a document, 1 when any gave none, 2 for a usage\n"
+    "error.  With --xpath: 0 when something matched, 1 when nothing did, 2 on an error.\n"
+    "\n"
+    "Example:\n"
+    "  quilvane -j 8 -o out --report run.jsonl src/\n";
+
+int UsageError(const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "quilvane: %s\n", message.c_str());
+  std::fputs(kUsage, stderr);
+  std::fputs("Try 'quilvane --help' for more.\n", stderr);
+  return kUsageError;
+}
+
+bool ParseSize(const std::string& text, std::uint64_t* size) {
+  std::size_t used = 0;
+  unsigned long long value = 0;
+  try {
+    value = std::stoull(text, &used);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::string unit = text.substr(used);
+  if (!unit.empty() && (unit.back() == 'B' || unit.back() == 'b') && unit.size() > 1) unit.pop_back();
+  if (unit == "i" || unit.size() == 2) {
+    if (unit.back() != 'i') return false;
+    unit.pop_back();
+  }
+  int shift = 0;
+  if (unit.empty()) shift = 0;
+  else if (unit == "K" || unit == "k") shift = 10;
+  else if (unit == "M" || unit == "m") shift = 20;
+  else if (unit == "G" || unit == "g") shift = 30;
+  else if (unit == "T" || unit == "t") shift = 40;
+  else return false;
+  if (shift > 0 && value > (~0ull >> shift)) return false;
+  *size = static_cast<std::uint64_t>(value) << shift;
+  return true;
+}
+
+bool ParseShard(const std::string& text, unsigned* k, unsigned* n) {
+  unsigned a = 0, b = 0;
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%u/%u%c", &a, &b, &extra) != 2 || b == 0 || a == 0 || a > b) return false;
+  *k = a;
+  *n = b;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallSignalCleanup();
+  xmlInitParser();
+
+  CLI::App app{"quilvane"};
+  app.set_help_flag();
+  bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
+  bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
+  bool quiet = false;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  std::string output_dir, files_from, shard, xpath, report, error_format = "block", max_size = "1G";
+  std::vector<std::string> defines, inputs;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  auto* stdout_flag = app.add_flag("--stdout", to_stdout);
+  app.add_flag("--dump-tokens", dump)->excludes(stdout_flag);
+  app.add_option("-o,--output-dir", output_dir);
+  app.add_option("-j,--jobs", jobs)->check(CLI::Range(1u, 1024u));
+  app.add_option("--files-from", files_from);
+  app.add_flag("-0,--null", null_separated);
+  app.add_flag("--follow", follow);
+  app.add_option("--shard", shard);
+  app.add_flag("--extended", extended);
+  app.add_flag("--conditional", conditional);
+  app.add_option("-D,--define", defines)->allow_extra_args(false);
+  app.add_option("--xpath", xpath);
+  app.add_flag("--xpath-xml", xpath_xml);
+  app.add_flag("--verify", verify);
+  app.add_option("--report", report);
+  app.add_option("--error-format", error_format)->check(CLI::IsMember({"block", "gnu"}));
+  app.add_flag("--fail-on-syntax-error", fail_on_syntax);
+  app.add_option("--max-input-size", max_size);
+  app.add_flag("-q,--quiet", quiet);
+  app.add_option("inputs", inputs);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(e.what());
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (version) {
+    std::printf("quilvane %s\nlibxml2 %s\n", quilvane::version(), LIBXML_DOTTED_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
+  RunSettings settings;
+  if (!ParseSize(max_size, &settings.max_input_size)) return UsageError("--max-input-size: not a size: " + max_size);
+  InputOptions input_options;
+  if (!shard.empty() && !ParseShard(shard, &input_options.shard, &input_options.shards)) {
+    return UsageError("--shard: expected K/N with 1 <= K <= N: " + shard);
+  }
+  if (xpath_xml && xpath.empty()) return UsageError("--xpath-xml needs --xpath");
+  if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
+  if (!files_from.empty()) {
+    std::string list, error;
+    if (!ReadSource(files_from, ~0ull, list, &error)) {
+      std::fprintf(stderr, "quilvane: %s: %s\n", files_from.c_str(), error.c_str());
+      return 1;
+    }
+    for (auto& path : SplitList(list, null_separated)) inputs.push_back(std::move(path));
+  }
+  const bool single = to_stdout || dump;
+  if (inputs.empty() && files_from.empty()) return UsageError("");
+  if (single && inputs.size() != 1) return UsageError(std::string(to_stdout ? "--stdout" : "--dump-tokens") + " takes one input");
+  if (!single && std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+    return UsageError("- (standard input) goes with --stdout");
+  }
+  if (single && !output_dir.empty()) return UsageError("--output-dir does not go with --stdout or --dump-tokens");
+
+  if (dump) return DumpTokens(inputs.front(), settings.max_input_size);
+
+  settings.options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
+  settings.options.conditional = conditional;
+  for (const std::string& define : defines) {
+    const auto eq = define.find('=');
+    if (define.empty() || eq == 0) return UsageError("--define: expected NAME[=VALUE]: " + define);
+    settings.options.defines.push_back(quilvane::Define{define.substr(0, eq), eq == std::string::npos ? "" : define.substr(eq + 1)});
+  }
+  if (!xpath.empty()) {
+    Query query(xpath, xpath_xml);
+    if (!query.error().empty()) return UsageError("--xpath: " + query.error() + ": " + xpath);
+  }
+  settings.threads = jobs;
+  settings.to_stdout = to_stdout;
+  settings.quiet = quiet;
+  settings.progress = ::isatty(STDERR_FILENO) == 1;
+  settings.report_path = report;
+  settings.error_format = error_format == "gnu" ? ErrorFormat::Gnu : ErrorFormat::Block;
+  settings.fail_on_syntax_error = fail_on_syntax;
+  settings.xpath = xpath;
+  settings.xpath_xml = xpath_xml;
+  if (verify) settings.checks.push_back({"not a well-formed document", quilvane::check_document});
+  // Further checks of each document (a schema, say) join settings.checks here.
+
+  input_options.paths = std::move(inputs);
+  input_options.follow = follow;
+  input_options.walk = !to_stdout;
+  int output_dirfd = -1;
+  if (!output_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(output_dir, ec);
+    output_dirfd = ::open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (output_dirfd < 0) {
+      std::fprintf(stderr, "quilvane: %s: cannot write: %s\n", output_dir.c_str(),
+                   std::strerror(ec ? ec.value() : errno));
+      return 1;
+    }
+    struct stat st {};
+    if (::fstat(output_dirfd, &st) == 0) {
+      input_options.has_skip = true;
+      input_options.skip_device = st.st_dev;
+      input_options.skip_inode = st.st_ino;
+    }
+    input_options.mirror = true;
+  }
+  settings.output_dirfd = output_dirfd;
+  const std::vector<Job> jobs_list = CollectJobs(input_options);
+  const int status = RunBatch(jobs_list, settings);
+  if (output_dirfd >= 0) ::close(output_dirfd);
+  return status;
+}

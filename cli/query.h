@@ -1,0 +1,31 @@
+// XPath 1.0 questions asked of each document instead of writing it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv::cli {
+
+class Query {
+ public:
+  // Compiles expression for this thread; check error() before use.
+  Query(const std::string& expression, bool as_xml);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // Why the expression does not compile, or "".
+  const std::string& error() const { return error_; }
+
+  // Appends a line per match to out ("PATH:LINE: TEXT", or the matching
+  // nodes as XML) and returns how many matched; -1 with *problem set when
+  // the document does not load or the expression fails on it.
+  long Run(std::string_view document, const std::string& path, std::string& out, std::string* problem) const;
+
+ private:
+  void* compiled_ = nullptr;
+  bool as_xml_;
+  std::string error_;
+};
+
+}  // namespace qv::cli

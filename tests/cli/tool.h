@@ -1,0 +1,45 @@
+// Runs the quilvane tool as a process in a scratch folder.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "tests/host/temp_dir.h"
+
+namespace qv::testing {
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool in dir with args (already quoted for the shell); input, if
+// given, is the shell redirection for standard input.
+inline ToolRun RunTool(const TempDir& dir, const std::string& args, const std::string& input = "") {
+  const std::string out = (dir.path() / ".stdout").string();
+  const std::string err = (dir.path() / ".stderr").string();
+  const std::string command = "cd '" + dir.path().string() + "' && '" QV_TOOL "' " + args + " >'" + out +
+                              "' 2>'" + err + "' " + (input.empty() ? "</dev/null" : input);
+  const int raw = std::system(command.c_str());
+  ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+// Every regular file below root, as "relative path" -> bytes.
+inline std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[std::filesystem::relative(entry.path(), root).string()] = ReadAll(entry.path().string());
+    }
+  }
+  return files;
+}
+
+}  // namespace qv::testing
