@@ -16,12 +16,11 @@ namespace qv {
 [[noreturn]] void scanner_fatal(const char* message);
 
 // How much a refill reads: max normally; once the open token that was moved
-// to the front (moved bytes) is longer than that, up to the same length
-// again, within the buffer's free room.
+// to the front (moved bytes) is longer than that, all the free room, which
+// the buffer's doubling keeps about as large as the token.
 inline std::size_t read_size(std::size_t max, std::size_t moved, std::size_t buffer_size) {
   const std::size_t room = buffer_size > moved ? buffer_size - moved - 1 : 0;
-  if (moved <= max || room <= max) return max;
-  return moved < room ? moved : room;
+  return moved <= max || room <= max ? max : room;
 }
 
 struct ScannerState {
