@@ -55,9 +55,13 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out) {
 quilvane::Translation translate_input(Context& ctx, Input& input, std::string_view name,
                                       const quilvane::Options& options, DocumentOut out) {
   using quilvane::Outcome;
-  (void)options;
   quilvane::Translation t;
   ctx.clear();
+  ctx.settings.language =
+      options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
+  ctx.settings.conditional = options.conditional;
+  ctx.settings.defines.clear();
+  for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
   ctx.file_name.set(name);
   ctx.read_from(input);
   const int rc = parse(ctx);

@@ -24,6 +24,11 @@ IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles) {
 }
 
 IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, const Hooks& hooks) {
+  return Process(inFiles, hooks, Settings{});
+}
+
+IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, const Hooks& hooks,
+                                     const Settings& settings) {
   IntermediateResult result;
   if (hooks.onLogEntry) result.SetListener(hooks.onLogEntry);
   const int count = static_cast<int>(inFiles.size());
@@ -31,6 +36,7 @@ IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, co
     for (int i = 0; i < count; ++i) {
       Quilvane translator(inFiles[static_cast<std::size_t>(i)], result);
       if (hooks.onReport) translator.SetReportHandler(hooks.onReport);
+      translator.SetSettings(settings);
       const bool made = translator.ProcessFile();
       if (hooks.onFileDone) hooks.onFileDone(translator, made);
       OnXMLVisitorEvent(XMLVisitorEventArgs("Quilvane", i + 1, count));
@@ -51,6 +57,8 @@ const std::vector<std::string>& Quilvane::Reports() const { return ctx_->reports
 void Quilvane::SetReportHandler(std::function<void(const std::string&)> handler) {
   ctx_->on_report = std::move(handler);
 }
+
+void Quilvane::SetSettings(const Settings& settings) { ctx_->settings = settings; }
 
 bool Quilvane::ReadData() {
   std::string message = "Could not open input file.";

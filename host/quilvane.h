@@ -14,6 +14,7 @@
 namespace qv {
 
 struct Context;
+struct Settings;
 
 // A document text that could not be loaded even after the repair loop.
 class XmlLoadFailure : public std::runtime_error {
@@ -46,6 +47,9 @@ class Quilvane : public XMLVisitor {
   // event after each.
   static IntermediateResult Process(const std::vector<std::string>& inFiles);
   static IntermediateResult Process(const std::vector<std::string>& inFiles, const Hooks& hooks);
+  // The same with a language and conditional-compilation settings.
+  static IntermediateResult Process(const std::vector<std::string>& inFiles, const Hooks& hooks,
+                                    const Settings& settings);
 
   std::int32_t LOCTotal() const override { return locTotal; }
   std::string inputSuffix() const override { return ".vb"; }
@@ -57,6 +61,8 @@ class Quilvane : public XMLVisitor {
   const std::vector<std::string>& Reports() const;
   // Called with each syntax-error report as the parser makes it.
   void SetReportHandler(std::function<void(const std::string&)> handler);
+  // The language and conditional compilation of the translation.
+  void SetSettings(const Settings& settings);
 
  protected:
   bool ReadData() override;

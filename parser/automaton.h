@@ -44,8 +44,15 @@ struct Automaton {
 // 2 parser stack overflow.
 int run_automaton(Context& ctx, const Automaton& a, Actions& actions);
 
-// The tables of the translator's grammar.
+// The tables of the translator's base grammar, and of the base plus the
+// extension rules.
 const Automaton& grammar_automaton();
+const Automaton& extended_automaton();
+const Automaton& automaton_for(Language language);
+
+// Parses by one grammar regardless of ctx's language setting.
+int default_parse(Context& ctx);
+int extended_parse(Context& ctx);
 
 // Records one syntax-error report of the current file in ctx.
 void report_parse_error(Context& ctx, std::string_view message);

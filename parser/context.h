@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/text.h"
@@ -13,7 +14,22 @@
 
 namespace qv {
 
+enum class Language {
+  Default,   // the base grammar
+  Extended,  // the base grammar plus the extension rules
+};
+
+// How a translation reads its input; kept across clear().
+struct Settings {
+  Language language = Language::Default;
+  // Evaluate #Const, #If, #ElseIf and #Else, keeping inactive lines as text.
+  bool conditional = false;
+  // Constants given from outside: name and value text ("" means True).
+  std::vector<std::pair<std::string, std::string>> defines;
+};
+
 struct Context {
+  Settings settings;
   TextPool pool;
   FileName file_name;
   SemanticValue token_value;
@@ -51,6 +67,7 @@ struct Context {
   // Points the scanner at the start of input, line 1; the input must outlive
   // the parse.
   void read_from(Input& input) {
+    scanner.set_extended(settings.language == Language::Extended);
     scanner.set_lineno(1);
     scanner.restart(&input);
   }

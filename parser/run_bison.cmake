@@ -6,7 +6,8 @@
 # The generator takes an expected reduce/reduce count only for GLR parsers,
 # so the grammar states its conflicts in a comment of the form
 # "expect N shift/reduce, M reduce/reduce", and the counts in the state
-# report must equal them.
+# report must equal them.  When the grammar states more than one (a base
+# with extension rules appended), the last statement counts.
 
 execute_process(
   COMMAND ${BISON} -Wall -Wno-other -Wno-conflicts-sr -Wno-conflicts-rr
@@ -24,7 +25,11 @@ if(NOT status EQUAL 0)
 endif()
 
 file(STRINGS ${GRAMMAR} stated REGEX "expect [0-9]+ shift/reduce, [0-9]+ reduce/reduce")
-if(NOT stated MATCHES "expect ([0-9]+) shift/reduce, ([0-9]+) reduce/reduce")
+set(last_stated "")
+if(stated)
+  list(POP_BACK stated last_stated)
+endif()
+if(NOT last_stated MATCHES "expect ([0-9]+) shift/reduce, ([0-9]+) reduce/reduce")
   file(REMOVE ${OUTPUT})
   message(FATAL_ERROR "${GRAMMAR} states no conflict counts")
 endif()

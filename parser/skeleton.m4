@@ -8,8 +8,8 @@ m4_include(b4_skeletonsdir/[c.m4])
 
 m4_define([b4_null], [nullptr])
 
-# The grammar's entry points: parse() and grammar_automaton() for the
-# default prefix, PREFIX_parse() and PREFIX_automaton() otherwise.
+# The grammar's entry points: default_parse() and grammar_automaton() for
+# the default prefix, PREFIX_parse() and PREFIX_automaton() otherwise.
 m4_define([qv_name],
 [m4_if(b4_prefix, [yy], [$2], [b4_prefix[_]$1])])
 
@@ -98,7 +98,7 @@ constexpr Automaton yyautomaton = {
 
 const Automaton& ]qv_name([automaton], [grammar_automaton])[() { return yyautomaton; }
 
-int ]qv_name([parse], [parse])[(Context& ctx) {
+int ]qv_name([parse], [default_parse])[(Context& ctx) {
   RuleActions actions(ctx);
   return run_automaton(ctx, yyautomaton, actions);
 }

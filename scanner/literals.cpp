@@ -55,6 +55,12 @@ void split_numeric_literal(TextPool& pool, std::string_view text, SemanticValue&
   value.exponent() = pool.copy(text.substr(k, stop == std::string_view::npos ? std::string_view::npos : stop - k));
 }
 
+void split_unsigned_literal(TextPool& pool, std::string_view text, SemanticValue& value) {
+  const std::size_t digits_end = text.size() >= 2 ? text.size() - 2 : 0;
+  split_numeric_literal(pool, text.substr(0, digits_end), value);
+  value.type_char() = pool.copy(text.substr(digits_end));
+}
+
 void parse_date_literal(SemanticValue& value, std::string_view text) {
   value.month() = 1;
   value.day() = 1;

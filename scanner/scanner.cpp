@@ -1,5 +1,6 @@
 #include "scanner/scanner.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include "scanner.lex.h"
@@ -8,6 +9,30 @@
 namespace qv {
 
 void scanner_fatal(const char* message) { throw std::runtime_error(message); }
+
+bool is_branch_directive(std::string_view line) {
+  auto skip_blanks = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  auto word = [&line](std::string_view w) {
+    if (line.size() < w.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(line[i])) != w[i]) return false;
+    }
+    const bool whole = line.size() == w.size() || !(std::isalnum(static_cast<unsigned char>(line[w.size()])) ||
+                                                    line[w.size()] == '_');
+    if (whole) line.remove_prefix(w.size());
+    return whole;
+  };
+  skip_blanks();
+  if (line.empty() || line.front() != '#') return false;
+  line.remove_prefix(1);
+  skip_blanks();
+  if (word("IF") || word("ELSEIF") || word("ELSE")) return true;
+  if (!word("END")) return false;
+  skip_blanks();
+  return word("IF");
+}
 
 Scanner::Scanner(TextPool& pool, SemanticValue& token_value)
     : state_(std::make_unique<ScannerState>(pool, token_value)) {
@@ -25,8 +50,13 @@ void Scanner::restart(Input* input) {
   state_->input_failed = false;
   state_->previous = LINE_TERMINATOR;
   state_->before_previous = LINE_TERMINATOR;
+  state_->inactive = false;
   qvyyrestart(nullptr, state_->recogniser);
 }
+
+void Scanner::set_extended(bool on) { state_->extended = on; }
+
+void Scanner::set_inactive(bool on) { state_->inactive = on; }
 
 int Scanner::lex() {
   const int code = qvyylex(state_->recogniser);

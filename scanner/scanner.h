@@ -60,6 +60,12 @@ class Scanner {
   // at every end of input, after one final LINE_TERMINATOR.
   int lex();
 
+  // Switches the extended language's rules on or off from the next token.
+  void set_extended(bool on);
+  // From the next line on, lines are read as INACTIVE_LINE tokens up to the
+  // next #If, #ElseIf, #Else or #End If line.
+  void set_inactive(bool on);
+
   int lineno() const;
   void set_lineno(int n);
   // The text of the token just matched, NUL-terminated in the scanner's buffer.

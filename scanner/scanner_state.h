@@ -23,6 +23,9 @@ inline std::size_t read_size(std::size_t max, std::size_t moved, std::size_t buf
   return moved <= max || room <= max ? max : room;
 }
 
+// True for a line that is an #If, #ElseIf, #Else or #End If directive.
+bool is_branch_directive(std::string_view line);
+
 struct ScannerState {
   ScannerState(TextPool& p, SemanticValue& v) : pool(p), value(v) {}
 
@@ -37,6 +40,10 @@ struct ScannerState {
   int previous = LINE_TERMINATOR;
   // The token before it: a keyword right after '.' or '!' is a member name.
   int before_previous = LINE_TERMINATOR;
+  // The extended language's rules are on.
+  bool extended = false;
+  // Inside an inactive conditional branch: lines are read as text.
+  bool inactive = false;
 
   // Fills up to max bytes, except from an interactive input, which hands
   // over a line at a time; 0 only at the end of input or after an error.

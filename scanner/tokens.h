@@ -224,6 +224,17 @@ enum Token : int {
   // Spelled "IsFalse" and "IsTrue" (with the quotes) in the parser's messages.
   IS_FALSE = 470,
   IS_TRUE = 471,
+  // Tokens of the extended language only; the base grammar knows none of
+  // them, so its messages show them as "$undefined.".
+  SHIFT_LEFT_EQUAL = 472,
+  SHIFT_RIGHT_EQUAL = 473,
+  EXTERNAL_SOURCE_DIRECTIVE = 474,
+  END_EXTERNAL_SOURCE_DIRECTIVE = 475,
+  // A character literal of more than one byte (a UTF-8 sequence): its text.
+  WIDE_CHARACTER_LITERAL = 476,
+  // A line of an inactive conditional branch, its text as written; the
+  // parser is handed it as a COMMENT.
+  INACTIVE_LINE = 477,
 };
 
 constexpr int kFirstNamedToken = INTEGRAL_LITERAL;

@@ -27,7 +27,24 @@ struct GoldenCase {
   std::string xml;
   std::string err;  // empty when the case keeps no standard error
   int status = 0;
+  quilvane::Options options;  // from the area's args file, as the tool reads it
 };
+
+quilvane::Options OptionsOfArea(const fs::path& dir) {
+  quilvane::Options options;
+  std::ifstream in(dir / "args");
+  std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--extended") options.language = quilvane::Language::Extended;
+    if (words[i] == "--conditional") options.conditional = true;
+    if (words[i] == "-D" && i + 1 < words.size()) {
+      const std::string& d = words[++i];
+      const auto eq = d.find('=');
+      options.defines.push_back({d.substr(0, eq), eq == std::string::npos ? "" : d.substr(eq + 1)});
+    }
+  }
+  return options;
+}
 
 std::vector<GoldenCase> GoldenCases() {
   std::vector<GoldenCase> cases;
@@ -40,6 +57,7 @@ std::vector<GoldenCase> GoldenCases() {
     c.err = ReadAll(fs::path(c.vb).replace_extension(".err"));
     const fs::path status = fs::path(c.vb).replace_extension(".status");
     if (fs::exists(status)) c.status = std::stoi(ReadAll(status));
+    c.options = OptionsOfArea(c.vb.parent_path());
     cases.push_back(std::move(c));
   }
   std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.vb < b.vb; });
@@ -57,7 +75,7 @@ TEST(Api, GivesTheGoldenDocumentsAndReports) {
   ASSERT_GT(cases.size(), 50u);
   quilvane::Translator translator;  // reused: nothing of one case may leak into the next
   for (const auto& c : cases) {
-    const auto t = translator.translate(c.source, c.vb.filename().string());
+    const auto t = translator.translate(c.source, c.vb.filename().string(), c.options);
     EXPECT_EQ(t.ok(), c.status == 0) << c.vb;
     if (c.status == 0) {
       EXPECT_EQ(t.document, c.xml) << c.vb;

@@ -1,0 +1,11 @@
+#If DEBUG
+Imports System.Diagnostics
+#ElseIf TRACE
+Imports System.Trace
+#End If
+Module M
+#ExternalSource("Page.aspx", 30)
+    Sub S()
+    End Sub
+#End ExternalSource
+End Module
