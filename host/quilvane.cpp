@@ -24,11 +24,11 @@ IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles) {
 }
 
 IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, const Hooks& hooks) {
-  return Process(inFiles, hooks, Settings{});
+  return Process(inFiles, hooks, quilvane::Options{});
 }
 
 IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, const Hooks& hooks,
-                                     const Settings& settings) {
+                                     const quilvane::Options& options) {
   IntermediateResult result;
   if (hooks.onLogEntry) result.SetListener(hooks.onLogEntry);
   const int count = static_cast<int>(inFiles.size());
@@ -36,7 +36,7 @@ IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, co
     for (int i = 0; i < count; ++i) {
       Quilvane translator(inFiles[static_cast<std::size_t>(i)], result);
       if (hooks.onReport) translator.SetReportHandler(hooks.onReport);
-      translator.SetSettings(settings);
+      translator.SetOptions(options);
       const bool made = translator.ProcessFile();
       if (hooks.onFileDone) hooks.onFileDone(translator, made);
       OnXMLVisitorEvent(XMLVisitorEventArgs("Quilvane", i + 1, count));
@@ -58,7 +58,7 @@ void Quilvane::SetReportHandler(std::function<void(const std::string&)> handler)
   ctx_->on_report = std::move(handler);
 }
 
-void Quilvane::SetSettings(const Settings& settings) { ctx_->settings = settings; }
+void Quilvane::SetOptions(const quilvane::Options& options) { options_ = options; }
 
 bool Quilvane::ReadData() {
   std::string message = "Could not open input file.";
@@ -73,7 +73,7 @@ bool Quilvane::ReadData() {
     // before ProcessData builds the tree.
     documentText_.clear();
     const quilvane::Translation t =
-        translate_input(*ctx_, *input, inputFile, quilvane::Options{}, DocumentOut{&documentText_, nullptr});
+        translate_input(*ctx_, *input, inputFile, options_, DocumentOut{&documentText_, nullptr});
     // Abandoned, stack overflow or unreadable: no document.  A parse that
     // ends without a text still reads as done; ProcessData says the rest.
     ok = t.ok() || t.outcome == quilvane::Outcome::Failed;

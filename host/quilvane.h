@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <quilvane/quilvane.h>
+
 #include "host/framework.h"
 
 namespace qv {
 
 struct Context;
-struct Settings;
 
 // A document text that could not be loaded even after the repair loop.
 class XmlLoadFailure : public std::runtime_error {
@@ -47,9 +48,9 @@ class Quilvane : public XMLVisitor {
   // event after each.
   static IntermediateResult Process(const std::vector<std::string>& inFiles);
   static IntermediateResult Process(const std::vector<std::string>& inFiles, const Hooks& hooks);
-  // The same with a language and conditional-compilation settings.
+  // The same with a language and conditional compilation.
   static IntermediateResult Process(const std::vector<std::string>& inFiles, const Hooks& hooks,
-                                    const Settings& settings);
+                                    const quilvane::Options& options);
 
   std::int32_t LOCTotal() const override { return locTotal; }
   std::string inputSuffix() const override { return ".vb"; }
@@ -62,7 +63,7 @@ class Quilvane : public XMLVisitor {
   // Called with each syntax-error report as the parser makes it.
   void SetReportHandler(std::function<void(const std::string&)> handler);
   // The language and conditional compilation of the translation.
-  void SetSettings(const Settings& settings);
+  void SetOptions(const quilvane::Options& options);
 
  protected:
   bool ReadData() override;
@@ -79,6 +80,7 @@ class Quilvane : public XMLVisitor {
 
  private:
   std::unique_ptr<Context> ctx_;
+  quilvane::Options options_;
   std::string documentText_;
 };
 
