@@ -99,6 +99,38 @@ class Translator {
 // problem as "line N: message".  Reads it as a stream: builds no tree.
 std::string check_document(std::string_view document);
 
+// The schema of the documents (RELAX NG): share/quilvane/quilvane.rng in the
+// installation that holds the running program or this library, else the one
+// in the source tree the library was built from.  "" when none is there.
+std::string default_schema_path();
+
+// Checks documents against a schema with libxml2, reading each as a stream.
+// Like a Translator, one Validator is used by one thread at a time; any
+// number of Validators may work at once.
+class Validator {
+ public:
+  // Loads the schema at schema_path, or the default one when it is empty.
+  explicit Validator(std::string_view schema_path = {});
+  ~Validator();
+  Validator(Validator&&) noexcept;
+  Validator& operator=(Validator&&) noexcept;
+  Validator(const Validator&) = delete;
+  Validator& operator=(const Validator&) = delete;
+
+  // "" when the schema loaded, otherwise why it did not.
+  const std::string& schema_error() const;
+  // "" when document is valid, otherwise its first problem, as
+  // "line N: element E: message" when it lies in an element.
+  std::string validate(std::string_view document);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One check with a Validator of its own.
+std::string validate_document(std::string_view document, std::string_view schema_path = {});
+
 // One translation with a Translator of its own.
 Translation translate(std::string_view source, std::string_view name, const Options& options = {});
 

@@ -1,0 +1,152 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <libxml/relaxng.h>
+#include <libxml/xmlreader.h>
+
+#include <quilvane/quilvane.h>
+
+namespace quilvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kInstalledSchema = "share/quilvane/quilvane.rng";
+
+// The schema of the installation whose bin/ or lib/ holds file, if any.
+std::string InstalledBeside(const fs::path& file) {
+  if (file.empty()) return "";
+  std::error_code ec;
+  fs::path candidate = file.parent_path().parent_path() / kInstalledSchema;
+  return fs::is_regular_file(candidate, ec) ? candidate.string() : "";
+}
+
+fs::path RunningProgram() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
+}
+
+fs::path ThisLibrary() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&default_schema_path), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::error_code ec;
+  fs::path lib = fs::canonical(info.dli_fname, ec);
+  return ec ? fs::path() : lib;
+}
+
+// What one parse or validation reports; the handler belongs to it alone, so
+// threads never share one.
+struct Problems {
+  std::string first;          // the first problem
+  std::string first_element;  // the first that names an element
+};
+
+// After the first problem a streaming validation reports every later node
+// as unexpected, so only the first is kept, preferably one that names the
+// element at fault: "line N: element E: message".
+void KeepFirstProblem(void* arg, xmlErrorPtr error) {
+  auto* problems = static_cast<Problems*>(arg);
+  if (error == nullptr || error->level < XML_ERR_ERROR || !problems->first_element.empty()) return;
+  std::string message = error->message != nullptr ? error->message : "XML error";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  // libxml2 writes this before the reason.
+  constexpr std::string_view kPrefix = "Relax-NG validity error : ";
+  if (message.rfind(kPrefix, 0) == 0) message.erase(0, kPrefix.size());
+  std::string line = "line " + std::to_string(error->line) + ": ";
+  // libxml2 names text nodes " TODO ".
+  std::string_view element = error->domain == XML_FROM_RELAXNGV && error->str1 != nullptr ? error->str1 : "";
+  if (!element.empty() && element.find("TODO") == std::string_view::npos) {
+    problems->first_element = line + "element " + std::string(element) + ": " + message;
+  }
+  if (problems->first.empty()) problems->first = line + message;
+}
+
+void InitialiseLibxml() {
+  // libxml2 sets up its global state on first use, which is not safe when
+  // threads start at once; a function-local static runs it once.
+  static const bool initialised = (xmlInitParser(), true);
+  (void)initialised;
+}
+
+}  // namespace
+
+std::string default_schema_path() {
+  for (const fs::path& file : {RunningProgram(), ThisLibrary()}) {
+    std::string installed = InstalledBeside(file);
+    if (!installed.empty()) return installed;
+  }
+#ifdef QV_SOURCE_SCHEMA
+  std::error_code ec;
+  if (fs::is_regular_file(QV_SOURCE_SCHEMA, ec)) return QV_SOURCE_SCHEMA;
+#endif
+  return "";
+}
+
+struct Validator::Impl {
+  xmlRelaxNGPtr schema = nullptr;
+  std::string schema_error;
+  ~Impl() {
+    if (schema != nullptr) xmlRelaxNGFree(schema);
+  }
+};
+
+Validator::Validator(std::string_view schema_path) : impl_(std::make_unique<Impl>()) {
+  InitialiseLibxml();
+  std::string path = schema_path.empty() ? default_schema_path() : std::string(schema_path);
+  if (path.empty()) {
+    impl_->schema_error = "no schema found (looked beside the program, the library and the source tree)";
+    return;
+  }
+  xmlRelaxNGParserCtxtPtr parser = xmlRelaxNGNewParserCtxt(path.c_str());
+  if (parser == nullptr) {
+    impl_->schema_error = path + ": out of memory";
+    return;
+  }
+  Problems problems;
+  xmlRelaxNGSetParserStructuredErrors(parser, KeepFirstProblem, &problems);
+  impl_->schema = xmlRelaxNGParse(parser);
+  xmlRelaxNGFreeParserCtxt(parser);
+  if (impl_->schema == nullptr) impl_->schema_error = path + ": " + (problems.first.empty() ? "not a schema" : problems.first);
+}
+
+Validator::~Validator() = default;
+Validator::Validator(Validator&&) noexcept = default;
+Validator& Validator::operator=(Validator&&) noexcept = default;
+
+const std::string& Validator::schema_error() const { return impl_->schema_error; }
+
+std::string Validator::validate(std::string_view document) {
+  if (impl_->schema == nullptr) return "line 0: " + impl_->schema_error;
+  if (document.size() > static_cast<std::size_t>(INT_MAX)) return "line 0: document too large to validate";
+  xmlTextReaderPtr reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
+                                               "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (reader == nullptr) return "line 0: out of memory";
+  Problems problems;
+  // The handler first: the reader hands it on to the validation it starts.
+  xmlTextReaderSetStructuredErrorHandler(reader, KeepFirstProblem, &problems);
+  if (xmlTextReaderRelaxNGSetSchema(reader, impl_->schema) != 0) {
+    xmlFreeTextReader(reader);
+    return "line 0: the schema could not be applied";
+  }
+  int rc;
+  while ((rc = xmlTextReaderRead(reader)) == 1) {
+  }
+  bool valid = rc == 0 && xmlTextReaderIsValid(reader) == 1;
+  xmlFreeTextReader(reader);
+  if (valid) return "";
+  if (!problems.first_element.empty()) return problems.first_element;
+  return problems.first.empty() ? "line 0: the document does not validate" : problems.first;
+}
+
+std::string validate_document(std::string_view document, std::string_view schema_path) {
+  return Validator(schema_path).validate(document);
+}
+
+}  // namespace quilvane

@@ -1,0 +1,118 @@
+// Validation of documents against the schema through the public interface.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <quilvane/quilvane.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A broken document and the message its first line says it must fail with.
+struct Broken {
+  std::string name;
+  std::string document;
+  std::string expect;
+};
+
+std::vector<Broken> BrokenDocuments() {
+  std::vector<Broken> out;
+  for (const auto& entry : fs::directory_iterator(QV_BROKEN_DIR)) {
+    if (entry.path().extension() != ".xml") continue;
+    Broken b{entry.path().filename().string(), ReadAll(entry.path()), ""};
+    constexpr std::string_view kOpen = "<!-- expect: ";
+    std::size_t end = b.document.find(" -->");
+    if (b.document.rfind(kOpen, 0) == 0 && end != std::string::npos)
+      b.expect = b.document.substr(kOpen.size(), end - kOpen.size());
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST(Validate, SampleAndGoldenDocumentsAreValid) {
+  quilvane::Validator validator(QV_SCHEMA);
+  ASSERT_EQ(validator.schema_error(), "");
+  quilvane::Translation t = quilvane::translate(ReadAll(QV_SAMPLE), "sample.vb");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(validator.validate(t.document), "");
+  int checked = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(QV_GOLDEN_DIR)) {
+    if (entry.path().extension() != ".xml" || fs::file_size(entry.path()) == 0) continue;
+    EXPECT_EQ(validator.validate(ReadAll(entry.path())), "") << entry.path();
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST(Validate, BrokenDocumentsFailNamingLineElementAndReason) {
+  quilvane::Validator validator(QV_SCHEMA);
+  std::vector<Broken> broken = BrokenDocuments();
+  ASSERT_FALSE(broken.empty());
+  for (const Broken& b : broken) {
+    SCOPED_TRACE(b.name);
+    ASSERT_FALSE(b.expect.empty());
+    std::string problems = validator.validate(b.document);
+    EXPECT_NE(problems.find(b.expect), std::string::npos) << problems;
+    EXPECT_EQ(problems.rfind("line ", 0), 0u) << problems;
+    EXPECT_NE(problems.find(": element "), std::string::npos) << problems;
+  }
+}
+
+TEST(Validate, WhatIsNotADocumentFails) {
+  quilvane::Validator validator(QV_SCHEMA);
+  const std::string cases[] = {"", "<SourceFile", "<Other/>\n"};
+  for (const std::string& text : cases) EXPECT_NE(validator.validate(text), "") << text;
+}
+
+TEST(Validate, MissingOrBadSchemaIsReportedNotValid) {
+  fs::path bad = fs::temp_directory_path() / "qv-validate-bad.rng";
+  std::ofstream(bad) << "<grammar xmlns='http://relaxng.org/ns/structure/1.0'><start><ref name='Nowhere'/></start></grammar>";
+  for (const std::string& path : {std::string("/nonexistent/quilvane.rng"), bad.string()}) {
+    quilvane::Validator validator(path);
+    EXPECT_NE(validator.schema_error().find(path), std::string::npos) << validator.schema_error();
+    EXPECT_NE(validator.validate("<SourceFile/>"), "");
+  }
+  fs::remove(bad);
+}
+
+TEST(Validate, DefaultSchemaIsFound) {
+  std::string path = quilvane::default_schema_path();
+  ASSERT_NE(path, "");
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(quilvane::Validator().schema_error(), "");
+}
+
+// Each thread's problems are its own: handlers are per validation.
+TEST(Validate, ThreadsKeepTheirOwnReports) {
+  std::vector<Broken> broken = BrokenDocuments();
+  ASSERT_FALSE(broken.empty());
+  std::string valid = quilvane::translate(ReadAll(QV_SAMPLE), "sample.vb").document;
+  constexpr int kThreads = 8;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      quilvane::Validator validator(QV_SCHEMA);
+      for (int round = 0; round < 20; ++round) {
+        const Broken& b = broken[(i + round) % broken.size()];
+        if (validator.validate(valid) != "") failures[i] = "sample failed";
+        if (validator.validate(b.document).find(b.expect) == std::string::npos) failures[i] = b.name + " lost its message";
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+}
+
+}  // namespace
