@@ -1,11 +1,15 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include <libxml/globals.h>
 #include <libxml/relaxng.h>
 #include <libxml/xmlreader.h>
 
@@ -68,6 +72,23 @@ void KeepFirstProblem(void* arg, xmlErrorPtr error) {
   if (problems->first.empty()) problems->first = line + message;
 }
 
+// Reading the schema file goes through libxml2's handler of the calling
+// thread, not the parser context's: held here for the load alone.
+class ThreadErrorsTo {
+ public:
+  explicit ThreadErrorsTo(Problems* problems)
+      : saved_(xmlStructuredError), saved_context_(xmlStructuredErrorContext) {
+    xmlSetStructuredErrorFunc(problems, KeepFirstProblem);
+  }
+  ~ThreadErrorsTo() { xmlSetStructuredErrorFunc(saved_context_, saved_); }
+  ThreadErrorsTo(const ThreadErrorsTo&) = delete;
+  ThreadErrorsTo& operator=(const ThreadErrorsTo&) = delete;
+
+ private:
+  xmlStructuredErrorFunc saved_;
+  void* saved_context_;
+};
+
 void InitialiseLibxml() {
   // libxml2 sets up its global state on first use, which is not safe when
   // threads start at once; a function-local static runs it once.
@@ -104,6 +125,12 @@ Validator::Validator(std::string_view schema_path) : impl_(std::make_unique<Impl
     impl_->schema_error = "no schema found (looked beside the program, the library and the source tree)";
     return;
   }
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    impl_->schema_error = path + ": cannot read: " + std::strerror(errno);
+    return;
+  }
   xmlRelaxNGParserCtxtPtr parser = xmlRelaxNGNewParserCtxt(path.c_str());
   if (parser == nullptr) {
     impl_->schema_error = path + ": out of memory";
@@ -111,7 +138,10 @@ Validator::Validator(std::string_view schema_path) : impl_(std::make_unique<Impl
   }
   Problems problems;
   xmlRelaxNGSetParserStructuredErrors(parser, KeepFirstProblem, &problems);
-  impl_->schema = xmlRelaxNGParse(parser);
+  {
+    ThreadErrorsTo to(&problems);
+    impl_->schema = xmlRelaxNGParse(parser);
+  }
   xmlRelaxNGFreeParserCtxt(parser);
   if (impl_->schema == nullptr) impl_->schema_error = path + ": " + (problems.first.empty() ? "not a schema" : problems.first);
 }

@@ -54,6 +54,8 @@ const char kHelp[] =
     "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE: TEXT)\n"
     "      --xpath-xml           with --xpath, print the matching nodes as XML\n"
     "      --verify              check that each document is well-formed before it is written\n"
+    "      --validate            check each document against the installed schema before it is written\n"
+    "      --schema FILE         with --validate, the RELAX NG schema to check against\n"
     "      --report FILE         write one JSON line per input to FILE\n"
     "      --error-format FORMAT syntax errors as report blocks (block) or as PATH:LINE: lines (gnu)\n"
     "      --fail-on-syntax-error  count a file with syntax errors as a failure\n"
@@ -63,7 +65,7 @@ const char kHelp[] =
     "  -h, --help                print this help and exit\n"
     "\n"
     "Exit status: 0 when every file gave a document, 1 when any gave none, 2 for a usage\n"
-    "error.  With --xpath: 0 when something matched, 1 when nothing did, 2 on an error.\n"
+    "error or a schema that cannot be loaded.  With --xpath: 0 when something matched, 1 when nothing did, 2 on an error.\n"
     "\n"
     "Example:\n"
     "  quilvane -j 8 -o out --report run.jsonl src/\n";
@@ -120,9 +122,9 @@ int main(int argc, char** argv) {
   app.set_help_flag();
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
-  bool quiet = false;
+  bool quiet = false, validate = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::string output_dir, files_from, shard, xpath, report, error_format = "block", max_size = "1G";
+  std::string output_dir, files_from, shard, xpath, report, error_format = "block", max_size = "1G", schema;
   std::vector<std::string> defines, inputs;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
   app.add_option("--xpath", xpath);
   app.add_flag("--xpath-xml", xpath_xml);
   app.add_flag("--verify", verify);
+  app.add_flag("--validate", validate);
+  app.add_option("--schema", schema);
   app.add_option("--report", report);
   app.add_option("--error-format", error_format)->check(CLI::IsMember({"block", "gnu"}));
   app.add_flag("--fail-on-syntax-error", fail_on_syntax);
@@ -168,6 +172,7 @@ int main(int argc, char** argv) {
     return UsageError("--shard: expected K/N with 1 <= K <= N: " + shard);
   }
   if (xpath_xml && xpath.empty()) return UsageError("--xpath-xml needs --xpath");
+  if (!schema.empty() && !validate) return UsageError("--schema needs --validate");
   if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
   if (!files_from.empty()) {
     std::string list, error;
@@ -208,7 +213,19 @@ int main(int argc, char** argv) {
   settings.xpath = xpath;
   settings.xpath_xml = xpath_xml;
   if (verify) settings.checks.push_back({"not a well-formed document", quilvane::check_document});
-  // Further checks of each document (a schema, say) join settings.checks here.
+  if (validate) {
+    // Loaded once here so that a bad schema stops the run before any work.
+    const quilvane::Validator loaded(schema);
+    if (!loaded.schema_error().empty()) {
+      std::fprintf(stderr, "quilvane: cannot load the schema: %s\n", loaded.schema_error().c_str());
+      return kUsageError;
+    }
+    // A Validator serves one thread at a time: each worker gets its own.
+    settings.checks.push_back({"does not match the schema", [schema](std::string_view document) {
+                                 thread_local quilvane::Validator validator(schema);
+                                 return validator.validate(document);
+                               }});
+  }
 
   input_options.paths = std::move(inputs);
   input_options.follow = follow;
