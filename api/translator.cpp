@@ -29,27 +29,33 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
 }  // namespace
 
 bool write_document(const TextPool& pool, Text t, DocumentOut out) {
+  // The rope is read a buffer at a time; a buffer of printable ASCII, tab and
+  // line ends (nearly every one) goes out as it is, any other through the
+  // encoder.
+  std::string stage(kSinkChunk, '\0');
+  std::string encoded;
   DocumentEncoder encoder(true);
-  if (out.text != nullptr) {
-    out.text->reserve(out.text->size() + pool.length(t));
-    pool.for_each_run(t, [&](const char* data, std::size_t size) { encoder.feed(data, size, *out.text); });
-    encoder.finish(*out.text);
-    return true;
-  }
-  std::string buffer;
-  buffer.reserve(kSinkChunk + kSinkChunk / 2);
-  bool ok = true;
-  pool.for_each_run(t, [&](const char* data, std::size_t size) {
-    if (!ok) return;
-    encoder.feed(data, size, buffer);
-    if (buffer.size() >= kSinkChunk) {
-      ok = (*out.sink)(buffer);
-      buffer.clear();
+  if (out.text != nullptr) out.text->reserve(out.text->size() + pool.length(t));
+  auto emit = [&](const char* data, std::size_t size) {
+    if (out.text != nullptr) {
+      out.text->append(data, size);
+      return true;
     }
-  });
-  encoder.finish(buffer);
-  if (ok && !buffer.empty()) ok = (*out.sink)(buffer);
-  return ok;
+    return (*out.sink)(std::string_view(data, size));
+  };
+  TextPool::Reader reader(pool, t);
+  while (const std::size_t n = reader.read(stage.data(), stage.size())) {
+    if (!encoder.holding() && is_plain_xml_text(std::string_view(stage.data(), n))) {
+      if (!emit(stage.data(), n)) return false;
+      continue;
+    }
+    encoded.clear();
+    encoder.feed(stage.data(), n, encoded);
+    if (!encoded.empty() && !emit(encoded.data(), encoded.size())) return false;
+  }
+  encoded.clear();
+  encoder.finish(encoded);
+  return encoded.empty() || emit(encoded.data(), encoded.size());
 }
 
 quilvane::Translation translate_input(Context& ctx, Input& input, std::string_view name,

@@ -11,24 +11,37 @@ namespace qv {
 
 namespace {
 
-// Either a run of bytes or a whole child text.
+// A part is a run of bytes, or a whole child text when size is kChild: 16
+// bytes, and the child's length is read from the child.
+constexpr std::uint64_t kChild = ~std::uint64_t{0};
+
 struct TextPart {
-  const char* data;         // null for a child part
-  const TextNode* child;    // null for a byte part
-  std::size_t size;
+  const void* ptr;
+  std::uint64_t size;
 };
 
 }  // namespace
 
 // Lives in the pool's arena and is never destroyed one by one, so it stays
-// trivially destructible.
+// trivially destructible.  A run (count 0) is the header alone, its bytes
+// in flat (copied bytes follow the header in the same allocation); a rope
+// has count parts after the header.
 struct TextNode {
-  std::size_t length;
-  const TextPart* parts;
-  // The bytes as one run once view() has flattened them (or from the start
-  // for a single-run text).
+  std::uint64_t length;
+  // The bytes as one run: from the start for a run, once view() has
+  // flattened them for a rope.
   mutable const char* flat;
   std::uint32_t count;
+  std::uint32_t spare;
+
+  const TextPart* parts() const { return reinterpret_cast<const TextPart*>(this + 1); }
+};
+
+static_assert(sizeof(TextNode) == 24 && sizeof(TextPart) == 16, "compact records");
+
+struct TextPool::Reader::Frame {
+  const TextNode* node;
+  std::uint32_t next;
 };
 
 namespace {
@@ -49,6 +62,7 @@ class Arena {
         // Chunks kept from an earlier translation may be too small for this
         // request; the rest of this one is left unused until reset().
         if (current_ + 1 < chunks_.size()) {
+          used_before_ += offset_;
           ++current_;
           offset_ = 0;
           continue;
@@ -61,6 +75,7 @@ class Arena {
   void reset() {
     current_ = 0;
     offset_ = 0;
+    used_before_ = 0;
   }
 
   std::size_t capacity() const {
@@ -68,6 +83,8 @@ class Arena {
     for (const Chunk& c : chunks_) total += c.size;
     return total;
   }
+
+  std::size_t used() const { return used_before_ + offset_; }
 
  private:
   static constexpr std::size_t kFirstChunk = 64 * 1024;
@@ -81,8 +98,9 @@ class Arena {
   void grow(std::size_t at_least) {
     std::size_t size = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestStep);
     size = std::max(size, at_least);
-    // new[] of std::byte leaves the bytes uninitialised and aligns for any
-    // fundamental type.
+    if (current_ < chunks_.size()) used_before_ += offset_;
+    // new[] of std::byte leaves the bytes uninitialised (and untouched pages
+    // unmapped) and aligns for any fundamental type.
     chunks_.push_back(Chunk{std::unique_ptr<std::byte[]>(new std::byte[size]), size});
     current_ = chunks_.size() - 1;
     offset_ = 0;
@@ -91,12 +109,15 @@ class Arena {
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;
   std::size_t offset_ = 0;
+  std::size_t used_before_ = 0;
 };
 
 // A text with its bytes in one run, if it has them, seen through nodes that
 // only wrap another text.
 const TextNode* skip_wrappers(const TextNode* t) {
-  while (t->flat == nullptr && t->count == 1 && t->parts[0].child != nullptr) t = t->parts[0].child;
+  while (t->flat == nullptr && t->count == 1 && t->parts()[0].size == kChild) {
+    t = static_cast<const TextNode*>(t->parts()[0].ptr);
+  }
   return t;
 }
 
@@ -112,64 +133,80 @@ constexpr std::array<char, 256> kBytes = [] {
 struct TextPool::Impl {
   Arena arena;
   std::uint64_t copied = 0;
-  // Reused by every walk over a rope, so that a walk does not allocate.
-  std::vector<std::pair<const TextNode*, std::uint32_t>> stack;
+  // Reused by every read of a rope, so that reading does not allocate.
+  std::vector<Reader::Frame> stack;
 
-  TextNode* new_node(std::uint32_t count) {
-    void* mem = arena.allocate(sizeof(TextNode) + count * sizeof(TextPart), alignof(TextNode));
-    auto* node = static_cast<TextNode*>(mem);
-    node->length = 0;
-    node->parts = reinterpret_cast<const TextPart*>(node + 1);
-    node->flat = nullptr;
-    node->count = count;
-    return node;
+  TextNode* header(std::size_t extra) {
+    void* mem = arena.allocate(sizeof(TextNode) + extra, alignof(TextNode));
+    return static_cast<TextNode*>(mem);
   }
 
   TextNode* run(const char* data, std::size_t size) {
-    TextNode* node = new_node(1);
-    auto* part = const_cast<TextPart*>(node->parts);
-    *part = TextPart{data, nullptr, size};
-    node->length = size;
-    node->flat = data;
+    TextNode* node = header(0);
+    *node = TextNode{size, data, 0, 0};
     return node;
   }
 
-  // Calls emit(data, size) for each run of t's bytes, in order.  Iterative:
-  // left-recursive list rules build ropes far deeper than the call stack.
-  template <class Emit>
-  void walk(const TextNode* t, Emit&& emit) {
-    stack.clear();
-    stack.emplace_back(t, 0);
-    while (!stack.empty()) {
-      auto& [node, next] = stack.back();
-      if (node->flat != nullptr) {
-        if (node->length > 0) emit(node->flat, node->length);
-        stack.pop_back();
-        continue;
-      }
-      if (next == node->count) {
-        stack.pop_back();
-        continue;
-      }
-      const TextPart& part = node->parts[next++];
-      if (part.child != nullptr) {
-        stack.emplace_back(part.child, 0);  // may invalidate node/next: not used after
-      } else if (part.size > 0) {
-        emit(part.data, part.size);
-      }
-    }
+  // Copies t's bytes to out (exactly length(t) bytes).
+  void copy_out(const TextNode* t, char* out) {
+    Reader reader(stack, t);
+    while (const std::size_t n = reader.read(out, t->length)) out += n;
   }
 };
+
+TextPool::Reader::Reader(const TextPool& pool, Text t) : Reader(pool.impl_->stack, t) {}
+
+TextPool::Reader::Reader(std::vector<Frame>& stack, Text t) : stack_(stack) {
+  stack_.clear();
+  if (t != nullptr) stack_.push_back(Frame{t, 0});
+}
+
+std::size_t TextPool::Reader::read(char* buf, std::size_t max) {
+  std::size_t out = 0;
+  while (out < max) {
+    if (left_ > 0) {
+      const std::size_t n = std::min(left_, max - out);
+      std::memcpy(buf + out, run_, n);
+      out += n;
+      run_ += n;
+      left_ -= n;
+      continue;
+    }
+    if (stack_.empty()) break;
+    Frame& top = stack_.back();
+    const TextNode* node = top.node;
+    if (node->flat != nullptr) {
+      run_ = node->flat;
+      left_ = node->length;
+      stack_.pop_back();
+      continue;
+    }
+    if (top.next == node->count) {
+      stack_.pop_back();
+      continue;
+    }
+    const TextPart& part = node->parts()[top.next++];
+    if (part.size == kChild) {
+      stack_.push_back(Frame{static_cast<const TextNode*>(part.ptr), 0});  // top is not used after
+    } else {
+      run_ = static_cast<const char*>(part.ptr);
+      left_ = part.size;
+    }
+  }
+  return out;
+}
 
 TextPool::TextPool() : impl_(std::make_unique<Impl>()) {}
 TextPool::~TextPool() = default;
 
 Text TextPool::copy(std::string_view bytes) {
-  auto* data = static_cast<char*>(impl_->arena.allocate(bytes.size() + 1, 1));
+  TextNode* node = impl_->header(bytes.size() + 1);
+  auto* data = reinterpret_cast<char*>(node + 1);
   if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
   data[bytes.size()] = '\0';
   impl_->copied += bytes.size();
-  return impl_->run(data, bytes.size());
+  *node = TextNode{bytes.size(), data, 0, 0};
+  return node;
 }
 
 Text TextPool::literal(std::string_view static_bytes) {
@@ -186,28 +223,41 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
   if (k == 0) return nullptr;
   if (k == 1 && pieces[0].text != nullptr) return pieces[0].text;
 
-  TextNode* node = impl_->new_node(static_cast<std::uint32_t>(k));
-  auto* parts = const_cast<TextPart*>(node->parts);
+  // Empty pieces take no part, so count the others first and allocate
+  // exactly; a join of one non-empty piece needs no rope node.
   std::uint32_t n = 0;
-  std::size_t length = 0;
+  std::size_t only = 0;
   for (std::size_t i = 0; i < k; ++i) {
     const Piece& p = pieces[i];
-    TextPart part{};
-    if (p.text == nullptr) {
-      part = TextPart{p.data, nullptr, p.size};
-    } else {
-      const TextNode* t = skip_wrappers(p.text);
-      // A text already in one run is taken as that run: keeps ropes shallow.
-      part = t->flat != nullptr ? TextPart{t->flat, nullptr, t->length} : TextPart{nullptr, t, t->length};
-    }
-    if (part.size == 0) continue;
-    parts[n++] = part;
-    length += part.size;
+    if ((p.text != nullptr ? p.text->length : p.size) == 0) continue;
+    ++n;
+    only = i;
   }
-  node->count = n;
-  node->length = length;
-  if (n == 0) node->flat = "";
-  if (n == 1 && parts[0].child == nullptr) node->flat = parts[0].data;
+  if (n == 0) return impl_->run("", 0);
+  if (n == 1) {
+    const Piece& p = pieces[only];
+    return p.text != nullptr ? p.text : impl_->run(p.data, p.size);
+  }
+
+  TextNode* node = impl_->header(n * sizeof(TextPart));
+  auto* parts = reinterpret_cast<TextPart*>(node + 1);
+  std::uint32_t at = 0;
+  std::uint64_t length = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    const Piece& p = pieces[i];
+    if (p.text == nullptr) {
+      if (p.size == 0) continue;
+      parts[at++] = TextPart{p.data, p.size};
+      length += p.size;
+      continue;
+    }
+    const TextNode* t = skip_wrappers(p.text);
+    if (t->length == 0) continue;
+    // A text already in one run is taken as that run: keeps ropes shallow.
+    parts[at++] = t->flat != nullptr ? TextPart{t->flat, t->length} : TextPart{t, kChild};
+    length += t->length;
+  }
+  *node = TextNode{length, nullptr, n, 0};
   return node;
 }
 
@@ -218,12 +268,8 @@ std::string_view TextPool::view(Text t) {
   const TextNode* inner = skip_wrappers(t);
   if (inner->flat == nullptr) {
     auto* data = static_cast<char*>(impl_->arena.allocate(inner->length + 1, 1));
-    char* out = data;
-    impl_->walk(inner, [&out](const char* bytes, std::size_t size) {
-      std::memcpy(out, bytes, size);
-      out += size;
-    });
-    *out = '\0';
+    impl_->copy_out(inner, data);
+    data[inner->length] = '\0';
     impl_->copied += inner->length;
     inner->flat = data;
   }
@@ -233,14 +279,10 @@ std::string_view TextPool::view(Text t) {
 
 void TextPool::append_to(std::string& out, Text t) const {
   if (t == nullptr) return;
-  out.reserve(out.size() + t->length);
-  impl_->walk(t, [&out](const char* bytes, std::size_t size) { out.append(bytes, size); });
+  const std::size_t at = out.size();
+  out.resize(at + t->length);
+  impl_->copy_out(t, out.data() + at);
   impl_->copied += t->length;
-}
-
-void TextPool::for_each_run(Text t, void (*emit)(void*, const char*, std::size_t), void* context) const {
-  if (t == nullptr) return;
-  impl_->walk(t, [emit, context](const char* bytes, std::size_t size) { emit(context, bytes, size); });
 }
 
 std::string TextPool::flatten(Text t) const {
@@ -257,6 +299,8 @@ void TextPool::free_all() {
 std::uint64_t TextPool::bytes_copied() const { return impl_->copied; }
 
 std::size_t TextPool::capacity() const { return impl_->arena.capacity(); }
+
+std::size_t TextPool::used() const { return impl_->arena.used(); }
 
 Text int_to_string(TextPool& pool, std::int32_t n) {
   char buf[16];

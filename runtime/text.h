@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <vector>
 
 namespace qv {
 
@@ -70,16 +70,6 @@ class TextPool {
   // Appends the bytes of t to out (iterative: deep left-recursive ropes are fine).
   void append_to(std::string& out, Text t) const;
   std::string flatten(Text t) const;
-  // Calls f(data, size) for each run of t's bytes, in order, copying none.
-  template <class F>
-  void for_each_run(Text t, F&& f) const {
-    using Fn = std::remove_reference_t<F>;
-    for_each_run(
-        t, [](void* c, const char* data, std::size_t size) { (*static_cast<Fn*>(c))(data, size); },
-        const_cast<void*>(static_cast<const void*>(&f)));
-  }
-  void for_each_run(Text t, void (*emit)(void*, const char*, std::size_t), void* context) const;
-
   // Releases every text of the translation (mm_free_all).
   void free_all();
 
@@ -88,6 +78,27 @@ class TextPool {
   std::uint64_t bytes_copied() const;
   // Bytes of arena the pool holds; free_all() keeps them for reuse.
   std::size_t capacity() const;
+  // Bytes of arena in use by this translation's texts.
+  std::size_t used() const;
+
+  // Reads a text's bytes into the caller's buffers, in order, iteratively.
+  // It borrows the pool's scratch stack: one reader per pool at a time, and
+  // no other call on the pool while it is in use.
+  class Reader {
+   public:
+    Reader(const TextPool& pool, Text t);
+    // Up to max bytes into buf; 0 once every byte has been read.
+    std::size_t read(char* buf, std::size_t max);
+
+    struct Frame;
+
+   private:
+    friend class TextPool;
+    Reader(std::vector<Frame>& stack, Text t);
+    std::vector<Frame>& stack_;
+    const char* run_ = nullptr;
+    std::size_t left_ = 0;
+  };
 
  private:
   struct Impl;

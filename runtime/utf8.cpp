@@ -87,6 +87,16 @@ bool IsXmlUtf8(std::string_view bytes) {
   return true;
 }
 
+bool is_plain_xml_text(std::string_view bytes) {
+  // Branch-free over the whole run, so that it vectorises.
+  unsigned bad = 0;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    bad |= static_cast<unsigned>(b >= 0x80) | static_cast<unsigned>(b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+  }
+  return bad == 0;
+}
+
 std::string Windows1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);

@@ -24,6 +24,10 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // as Windows-1252; C0 controls are kept.
 std::string DocumentTextToUtf8(std::string_view bytes);
 
+// True when every byte is printable ASCII, tab, line feed or carriage
+// return: text that the document encoder passes on unchanged.
+bool is_plain_xml_text(std::string_view bytes);
+
 // The same decoding fed a run of bytes at a time (a sequence may straddle
 // two runs), appending to out; with drop_controls the C0 controls other
 // than tab, line feed and carriage return are left out as well.
@@ -33,6 +37,8 @@ class DocumentEncoder {
   void feed(const char* data, std::size_t size, std::string& out);
   // Decodes what a cut-short sequence at the very end left pending.
   void finish(std::string& out);
+  // True while the start of a sequence waits for the next run.
+  bool holding() const { return pending_size_ > 0; }
 
  private:
   const unsigned char* encode(const unsigned char* p, const unsigned char* end, bool final, std::string& out);
