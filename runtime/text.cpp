@@ -130,8 +130,84 @@ constexpr std::array<char, 256> kBytes = [] {
 
 }  // namespace
 
+// Short copies (names, keywords, numbers) are kept once per translation:
+// a source repeats them endlessly.
+class InternTable {
+ public:
+  static constexpr std::size_t kLongest = 32;
+
+  // The text already holding bytes, or null after making room for it at slot.
+  const TextNode* find(std::string_view bytes, std::uint32_t hash, std::size_t& slot) const {
+    if (slots_.empty()) {
+      slot = 0;
+      return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.generation != generation_) {
+        slot = i;
+        return nullptr;
+      }
+      if (s.hash == hash && s.text->length == bytes.size() &&
+          std::memcmp(s.text->flat, bytes.data(), bytes.size()) == 0) {
+        return s.text;
+      }
+    }
+  }
+
+  void insert(const TextNode* text, std::uint32_t hash, std::size_t slot) {
+    if ((live_ + 1) * 2 > slots_.size()) {
+      grow();
+      std::string_view bytes(text->flat, text->length);
+      find(bytes, hash, slot);
+    }
+    slots_[slot] = Slot{text, hash, generation_};
+    ++live_;
+  }
+
+  // Forgets every entry in one step; the slots stay for the next translation.
+  void reset() {
+    live_ = 0;
+    if (++generation_ == 0) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      generation_ = 1;
+    }
+  }
+
+  static std::uint32_t hash(std::string_view bytes) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+
+ private:
+  struct Slot {
+    const TextNode* text = nullptr;
+    std::uint32_t hash = 0;
+    std::uint32_t generation = 0;
+  };
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.generation != generation_) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].generation == generation_) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t live_ = 0;
+  std::uint32_t generation_ = 1;
+};
+
 struct TextPool::Impl {
   Arena arena;
+  InternTable interned;
   std::uint64_t copied = 0;
   // Reused by every read of a rope, so that reading does not allocate.
   std::vector<Reader::Frame> stack;
@@ -200,12 +276,20 @@ TextPool::TextPool() : impl_(std::make_unique<Impl>()) {}
 TextPool::~TextPool() = default;
 
 Text TextPool::copy(std::string_view bytes) {
+  const bool short_text = bytes.size() <= InternTable::kLongest;
+  std::uint32_t hash = 0;
+  std::size_t slot = 0;
+  if (short_text) {
+    hash = InternTable::hash(bytes);
+    if (const TextNode* known = impl_->interned.find(bytes, hash, slot)) return known;
+  }
   TextNode* node = impl_->header(bytes.size() + 1);
   auto* data = reinterpret_cast<char*>(node + 1);
   if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
   data[bytes.size()] = '\0';
   impl_->copied += bytes.size();
   *node = TextNode{bytes.size(), data, 0, 0};
+  if (short_text) impl_->interned.insert(node, hash, slot);
   return node;
 }
 
@@ -293,6 +377,7 @@ std::string TextPool::flatten(Text t) const {
 
 void TextPool::free_all() {
   impl_->arena.reset();
+  impl_->interned.reset();
   impl_->stack.clear();
 }
 

@@ -52,7 +52,8 @@ class TextPool {
   TextPool(const TextPool&) = delete;
   TextPool& operator=(const TextPool&) = delete;
 
-  // A pooled copy of bytes (pool_strdup).
+  // A pooled copy of bytes (pool_strdup); identical short copies of one
+  // translation share one text.
   Text copy(std::string_view bytes);
   // A text standing for bytes of static storage (or bytes that otherwise
   // outlive free_all()), without copying them.

@@ -88,13 +88,27 @@ bool IsXmlUtf8(std::string_view bytes) {
 }
 
 bool is_plain_xml_text(std::string_view bytes) {
-  // Branch-free over the whole run, so that it vectorises.
-  unsigned bad = 0;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    bad |= static_cast<unsigned>(b >= 0x80) | static_cast<unsigned>(b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+  auto plain = [](unsigned char b) { return b < 0x80 && (b >= 0x20 || b == '\t' || b == '\n' || b == '\r'); };
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  // Eight bytes at a time: none with the high bit, and only the few words
+  // holding a byte below 0x20 (line ends, mostly) looked at byte by byte.
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if ((w & kHigh) != 0) return false;
+    if (((w - kSpaces) & ~w & kHigh) != 0) {
+      for (int i = 0; i < 8; ++i) {
+        if (!plain(static_cast<unsigned char>(p[i]))) return false;
+      }
+    }
   }
-  return bad == 0;
+  for (; p < end; ++p) {
+    if (!plain(static_cast<unsigned char>(*p))) return false;
+  }
+  return true;
 }
 
 std::string Windows1252ToUtf8(std::string_view bytes) {

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -102,6 +104,17 @@ class DecodingInput final : public Input {
         }
         continue;
       }
+      if (!cr_pending_ && !source_->interactive()) {
+        // Up to the next carriage return in one copy.
+        const std::size_t avail = std::min(decoded_.size() - pos_, max - out);
+        const char* from = decoded_.data() + pos_;
+        const void* cr = std::memchr(from, '\r', avail);
+        const std::size_t n = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : avail;
+        std::memcpy(buf + out, from, n);
+        out += n;
+        pos_ += n;
+        if (n == avail) continue;
+      }
       const char c = decoded_[pos_++];
       if (cr_pending_) {
         cr_pending_ = false;
@@ -145,7 +158,13 @@ class DecodingInput final : public Input {
         at_end_ = true;
         if (!source_->failed()) finish();
       } else {
-        for (std::size_t i = 0; i < n; ++i) take(static_cast<unsigned char>(raw[i]));
+        std::size_t i = 0;
+        while (i < n && encoding_ == Encoding::kUnknown) take(static_cast<unsigned char>(raw[i++]));
+        if (encoding_ == Encoding::kUtf8) {
+          decoded_.append(raw + i, n - i);  // UTF-8 passes through whole
+        } else {
+          for (; i < n; ++i) take(static_cast<unsigned char>(raw[i]));
+        }
       }
     }
     return true;

@@ -49,6 +49,19 @@ TEST(DocumentTextToUtf8, KeepsEachUtf8SequenceAndConvertsEachStrayByte) {
   EXPECT_EQ(DocumentTextToUtf8("a\x01b"), "a\x01b");
 }
 
+TEST(IsPlainXmlText, FindsAnyByteThatNeedsTheEncoderWherever) {
+  const std::string plain = "<A x='1'>\tb c\r\n~ </A>\n";  // tab and line ends are plain
+  EXPECT_TRUE(is_plain_xml_text(plain));
+  EXPECT_TRUE(is_plain_xml_text(""));
+  for (const char bad : {'\x01', '\x00', '\x1F', '\x0B', '\x80', '\xC3', '\xFF'}) {
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+      std::string text = plain;
+      text[at] = bad;
+      EXPECT_FALSE(is_plain_xml_text(text)) << "byte " << int(static_cast<unsigned char>(bad)) << " at " << at;
+    }
+  }
+}
+
 // Fed in every split into two runs, the encoder gives the whole-text result.
 TEST(DocumentEncoder, SequencesSplitAcrossRunsDecodeAsWhole) {
   const std::string texts[] = {
