@@ -1,12 +1,14 @@
 # Two entry points for a new user: `make run` and `make test`.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 BUILD_TSAN ?= build-tsan
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/sample.vb
 
-.PHONY: deps configure build run test test-asan test-tsan install accept clean
+.PHONY: deps configure build run test test-asan test-tsan install fuzz accept clean
 
 deps:
 	@sh .ci/install-deps
@@ -39,9 +41,15 @@ test-tsan: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The libFuzzer targets (clang, ASan, UBSan), FUZZ_SECONDS each: make fuzz FUZZ_SECONDS=600
+fuzz: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_translate fuzz_token_dump
+	sh fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 # Accepts the current output of the named golden cases: make accept CASES="area/case ..."
 accept: build
 	@sh tests/golden/accept $(BUILD) $(CASES)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN)

@@ -1,0 +1,55 @@
+// Fuzz target: the whole translation of one file.  Every document must be
+// well-formed, and two fresh translators must give the same bytes, reports
+// and outcome.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <quilvane/quilvane.h>
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "translate_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+  std::abort();
+}
+
+void check(std::string_view source, const quilvane::Options& options) {
+  quilvane::Translator first;
+  quilvane::Translator second;
+  const quilvane::Translation a = first.translate(source, "fuzz.vb", options);
+  const quilvane::Translation b = second.translate(source, "fuzz.vb", options);
+  if (a.outcome != b.outcome) fail("outcomes differ", a.reason + " / " + b.reason);
+  if (a.document != b.document) fail("documents differ", "");
+  if (a.reports != b.reports) fail("reports differ", "");
+  if (a.ok()) {
+    if (a.document.empty()) fail("a document outcome without a document", "");
+    const std::string problem = quilvane::check_document(a.document);
+    if (!problem.empty()) fail("malformed document", problem);
+  } else {
+    if (!a.document.empty()) fail("a document with a failed outcome", a.reason);
+    if (a.reason.empty()) fail("a failed outcome without a reason", "");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view source(reinterpret_cast<const char*>(data), size);
+  check(source, quilvane::Options{});
+  // The other ways to translate, one per input, chosen by its length.
+  quilvane::Options other;
+  switch (size % 3) {
+    case 0: other.language = quilvane::Language::Extended; break;
+    case 1: other.conditional = true; break;
+    default:
+      other.language = quilvane::Language::Extended;
+      other.conditional = true;
+      other.defines.push_back({"DEBUG", ""});
+  }
+  check(source, other);
+  return 0;
+}
