@@ -12,6 +12,13 @@ Text Actions::line_number() { return line_number_attribute(ctx.pool, ctx.scanner
 
 Text Actions::cdata(Text text) { return qv::cdata(ctx.pool, text); }
 
+Text Actions::comment_line(Text text) {
+  if (text != nullptr && text == ctx.conditional.inactive_text) {
+    return J("<InactiveLine", line_number(), ">", cdata(text), "</InactiveLine>\n");
+  }
+  return J("<CommentLine", line_number(), ">", cdata(text), "</CommentLine>\n");
+}
+
 Text Actions::escape_markup(Text text) { return qv::escape_markup(ctx.pool, text); }
 
 Text Actions::xml_chars(Text text) { return qv::xml_chars(ctx.pool, text); }

@@ -39,6 +39,9 @@ class Actions {
   Text line_number();
 
   Text cdata(Text text);
+  // A comment line, or an InactiveLine when the text is that of a line of
+  // an inactive conditional branch.
+  Text comment_line(Text text);
   Text escape_markup(Text text);
   Text xml_chars(Text text);
   Text strip_type_names(Text text, Text replacement);

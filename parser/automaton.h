@@ -56,5 +56,7 @@ int extended_parse(Context& ctx);
 
 // Records one syntax-error report of the current file in ctx.
 void report_parse_error(Context& ctx, std::string_view message);
+// The same for a given line and token text.
+void report_parse_error_at(Context& ctx, int line, std::string_view token, std::string_view message);
 
 }  // namespace qv

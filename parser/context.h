@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "parser/conditional.h"
 #include "runtime/text.h"
 #include "scanner/scanner.h"
 #include "scanner/semantic_value.h"
@@ -34,6 +35,7 @@ struct Context {
   FileName file_name;
   SemanticValue token_value;
   Scanner scanner{pool, token_value};
+  ConditionalState conditional;
 
   // The finished document; set only when the start rule is reduced.
   Text output_text = nullptr;
@@ -62,6 +64,7 @@ struct Context {
     warning_count = 0;
     reports.clear();
     syntax_errors.clear();
+    conditional.clear();
   }
 
   // Points the scanner at the start of input, line 1; the input must outlive
@@ -70,6 +73,7 @@ struct Context {
     scanner.set_extended(settings.language == Language::Extended);
     scanner.set_lineno(1);
     scanner.restart(&input);
+    start_conditional(*this);
   }
 };
 

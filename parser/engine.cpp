@@ -9,6 +9,7 @@
 
 #include "parser/actions.h"
 #include "parser/automaton.h"
+#include "parser/conditional.h"
 
 namespace qv {
 
@@ -143,11 +144,14 @@ std::string_view Automaton::display_name(int symbol) const {
 }
 
 void report_parse_error(Context& ctx, std::string_view message) {
-  const std::string_view token = ctx.scanner.token();
+  report_parse_error_at(ctx, ctx.scanner.lineno(), ctx.scanner.token(), message);
+}
+
+void report_parse_error_at(Context& ctx, int line, std::string_view token, std::string_view message) {
   std::string report = "ERROR DETECTED(";
   report += ctx.file_name.get();
   report += " line ";
-  report += std::to_string(ctx.scanner.lineno());
+  report += std::to_string(line);
   report += "): \n  ";
   report += message;
   std::string shown;
@@ -156,7 +160,7 @@ void report_parse_error(Context& ctx, std::string_view message) {
   report += shown;
   report += "\n";
   ctx.reports.push_back(report);
-  ctx.syntax_errors.push_back({ctx.scanner.lineno(), std::string(message), std::move(shown)});
+  ctx.syntax_errors.push_back({line, std::string(message), std::move(shown)});
   if (ctx.on_report) ctx.on_report(ctx.reports.back());
 }
 
@@ -191,7 +195,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       continue;
     }
 
-    if (lookahead == kNoLookahead) lookahead = a.symbol_of(ctx.scanner.lex());
+    if (lookahead == kNoLookahead) lookahead = a.symbol_of(next_token(ctx));
     bool found = false;
     int action = explicit_action(a, state, lookahead, &found);
     if (!found) action = -a.defact[state];

@@ -33,7 +33,7 @@ preprocessor_directive_or_comment_line:
 	LINE_TERMINATOR
 		{ $$ = J("<BlankLine", LN, "/>\n"); }
 	| COMMENT LINE_TERMINATOR
-		{ $$ = J("<CommentLine", LN, ">", cdata($1), "</CommentLine>\n"); }
+		{ $$ = comment_line($1); }
 	| preprocessor_directive comment_opt_statement_terminator
 		{ $$ = J("<Directive", LN, ">", $1, $2, "</Directive>\n"); }
 	/* Line-level fallback: wherever a run of lines may stand, a bad line
