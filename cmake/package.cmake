@@ -3,9 +3,24 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The layers under qv_api: every qv_* library it links, however deep.
+function(qv_layers_below target out)
+  set(found ${${out}})
+  get_target_property(deps ${target} LINK_LIBRARIES)
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(dep IN LISTS deps interface)
+    if(dep MATCHES "^qv_" AND TARGET ${dep} AND NOT dep IN_LIST found)
+      list(APPEND found ${dep})
+      qv_layers_below(${dep} found)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Both libraries are made of the layers' own objects, so the layers are
 # compiled once, position-independent for the shared one.
-set(qv_layers qv_api qv_parser qv_scanner qv_runtime)
+set(qv_layers qv_api)
+qv_layers_below(qv_api qv_layers)
 set_target_properties(${qv_layers} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 set(qv_objects)
 foreach(layer ${qv_layers})

@@ -1,0 +1,370 @@
+// The Python module `quilvane`: translations in memory, of files, and of
+// many files on worker threads that run without the GIL.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <quilvane/quilvane.h>
+
+#include "runtime/utf8.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Error texts and reports hold source bytes as read: UTF-8, or else
+// Windows-1252, told apart the way the document's own text is.
+py::str Text(const std::string& bytes) {
+  const std::string utf8 = qv::DocumentTextToUtf8(bytes);
+  PyObject* text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "surrogateescape");
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+const char* OutcomeName(quilvane::Outcome outcome) {
+  switch (outcome) {
+    case quilvane::Outcome::Document: return "document";
+    case quilvane::Outcome::Abandoned: return "abandoned";
+    case quilvane::Outcome::StackOverflow: return "stack overflow";
+    case quilvane::Outcome::ReadError: return "read error";
+    case quilvane::Outcome::OutOfMemory: return "out of memory";
+    case quilvane::Outcome::Failed: return "failed";
+  }
+  return "failed";
+}
+
+// What Python sees of one translation; built with the GIL held.
+struct Result {
+  std::string name;
+  quilvane::Translation t;
+};
+
+py::list Errors(const quilvane::Translation& t) {
+  py::list errors;
+  for (const auto& e : t.errors) errors.append(py::make_tuple(e.line, Text(e.message), Text(e.token)));
+  return errors;
+}
+
+py::list Reports(const quilvane::Translation& t) {
+  py::list reports;
+  for (const auto& r : t.reports) reports.append(Text(r));
+  return reports;
+}
+
+// A path argument: str, bytes or os.PathLike, as the file system's bytes.
+std::string PathBytes(const py::handle& path) {
+  PyObject* encoded = nullptr;
+  if (!PyUnicode_FSConverter(path.ptr(), &encoded)) throw py::error_already_set();
+  py::bytes bytes = py::reinterpret_steal<py::bytes>(encoded);
+  return std::string(bytes);
+}
+
+std::string SourceBytes(const py::handle& source) {
+  if (PyUnicode_Check(source.ptr())) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(source.ptr(), &size);
+    if (data == nullptr) throw py::error_already_set();
+    return std::string(data, static_cast<std::size_t>(size));
+  }
+  if (PyBytes_Check(source.ptr())) return std::string(py::reinterpret_borrow<py::bytes>(source));
+  if (PyByteArray_Check(source.ptr()))
+    return std::string(PyByteArray_AsString(source.ptr()), static_cast<std::size_t>(PyByteArray_Size(source.ptr())));
+  throw py::type_error("source must be str or bytes, not " + std::string(Py_TYPE(source.ptr())->tp_name));
+}
+
+std::string NameBytes(const py::handle& name) {
+  if (!PyUnicode_Check(name.ptr()))
+    throw py::type_error("name must be str, not " + std::string(Py_TYPE(name.ptr())->tp_name));
+  return SourceBytes(name);
+}
+
+bool IsIdentifier(const std::string& name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+    if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+std::string DefineValue(const py::handle& value) {
+  if (value.is_none() || value.is(py::bool_(true))) return "";
+  if (value.is(py::bool_(false))) return "False";
+  if (PyLong_Check(value.ptr())) return py::str(value);
+  if (PyUnicode_Check(value.ptr())) return SourceBytes(value);
+  throw py::type_error("a define's value must be str, int or bool, not " +
+                       std::string(Py_TYPE(value.ptr())->tp_name));
+}
+
+quilvane::Define MakeDefine(std::string name, std::string value) {
+  if (!IsIdentifier(name)) throw py::value_error("not a constant's name: '" + name + "'");
+  return quilvane::Define{std::move(name), std::move(value)};
+}
+
+// defines: a mapping of names to values, or names given as "NAME[=VALUE]".
+// Defines without an explicit conditional turn evaluation on, since they
+// mean nothing otherwise.
+quilvane::Options MakeOptions(bool extended, const py::object& defines, const py::object& conditional) {
+  quilvane::Options options;
+  options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
+  if (!defines.is_none()) {
+    if (PyUnicode_Check(defines.ptr()) || PyBytes_Check(defines.ptr()))
+      throw py::type_error("defines must be a mapping or a list of names, not a string");
+    if (PyMapping_Check(defines.ptr()) && py::hasattr(defines, "items")) {
+      for (const auto item : py::dict(defines)) {
+        if (!PyUnicode_Check(item.first.ptr())) throw py::type_error("a define's name must be str");
+        options.defines.push_back(MakeDefine(SourceBytes(item.first), DefineValue(item.second)));
+      }
+    } else {
+      for (const auto item : py::iter(defines)) {
+        if (!PyUnicode_Check(item.ptr())) throw py::type_error("a define must be a str \"NAME[=VALUE]\"");
+        const std::string text = SourceBytes(item);
+        const auto eq = text.find('=');
+        options.defines.push_back(
+            MakeDefine(text.substr(0, eq), eq == std::string::npos ? std::string() : text.substr(eq + 1)));
+      }
+    }
+  }
+  if (!conditional.is_none() && !PyBool_Check(conditional.ptr())) throw py::type_error("conditional must be a bool");
+  options.conditional = conditional.is_none() ? !defines.is_none() : conditional.is(py::bool_(true));
+  return options;
+}
+
+// Reads a whole file; on failure returns nullopt with errno set.
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  std::string bytes;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  const int read_errno = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (read_errno != 0) {
+    errno = read_errno;
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+[[noreturn]] void RaiseOSError(int error, const py::handle& path) {
+  errno = error;
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+  throw py::error_already_set();
+}
+
+Result TranslateFile(const py::handle& path, const py::object& name, const quilvane::Options& options) {
+  const std::string file = PathBytes(path);
+  Result r;
+  r.name = name.is_none() ? file : NameBytes(name);
+  std::optional<std::string> source;
+  int error = 0;
+  {
+    py::gil_scoped_release unlocked;
+    source = ReadFile(file);
+    if (source) {
+      r.t = quilvane::translate(*source, r.name, options);
+    } else {
+      error = errno;
+    }
+  }
+  if (!source) RaiseOSError(error, path);
+  return r;
+}
+
+// translate_files: workers take the files in order, at most `window` ahead
+// of the caller, so a long list never holds more than that many documents.
+class Batch {
+ public:
+  Batch(std::vector<py::object> paths, quilvane::Options options, std::size_t jobs)
+      : originals_(std::move(paths)), options_(std::move(options)), slots_(originals_.size()) {
+    for (const auto& p : originals_) files_.push_back(PathBytes(p));
+    window_ = 2 * jobs;
+    const std::size_t workers = std::min(jobs, files_.size());
+    try {
+      for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+
+  ~Batch() { Stop(); }
+
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // The next result in input order; a file that cannot be read raises
+  // OSError, and the iteration can go on past it.
+  Result Next() {
+    Slot slot;
+    std::size_t index = 0;
+    bool done = false;
+    {
+      py::gil_scoped_release unlocked;
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return yielded_ == files_.size() || slots_[yielded_].has_value(); });
+      done = yielded_ == files_.size();
+      if (!done) {
+        index = yielded_++;
+        slot = std::move(*slots_[index]);
+        slots_[index].reset();
+      }
+    }
+    if (done) throw py::stop_iteration();
+    changed_.notify_all();
+    if (slot.error != 0) RaiseOSError(slot.error, originals_[index]);
+    return std::move(slot.result);
+  }
+
+ private:
+  struct Slot {
+    Result result;
+    int error = 0;
+  };
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  void Work() {
+    quilvane::Translator translator;
+    for (;;) {
+      std::size_t index;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || taken_ == files_.size() || taken_ < yielded_ + window_; });
+        if (stop_ || taken_ == files_.size()) return;
+        index = taken_++;
+      }
+      Slot slot;
+      try {
+        slot.result.name = files_[index];
+        if (auto source = ReadFile(files_[index])) {
+          slot.result.t = translator.translate(*source, slot.result.name, options_);
+        } else {
+          slot.error = errno != 0 ? errno : EIO;
+        }
+      } catch (const std::bad_alloc&) {
+        slot.error = ENOMEM;  // a file too large to hold: told at its place, as an unreadable one
+      }
+      {
+        std::lock_guard lock(mutex_);
+        slots_[index] = std::move(slot);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  std::vector<py::object> originals_;  // touched with the GIL only
+  std::vector<std::string> files_;
+  const quilvane::Options options_;
+  std::vector<std::optional<Slot>> slots_;
+  std::size_t window_ = 2;
+  std::size_t taken_ = 0;  // guarded by mutex_
+  std::size_t yielded_ = 0;  // guarded by mutex_
+  bool stop_ = false;  // guarded by mutex_
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(quilvane, m) {
+  m.doc() = "Visual Basic .NET source to the XML document of its syntax tree, in memory.";
+  m.attr("__version__") = quilvane::version();
+
+  py::class_<Result>(m, "Translation", "One translation: the document, the syntax errors and counts.")
+      .def_property_readonly(
+          "document", [](const Result& r) { return py::str(r.t.document); },
+          "The XML document text; '' when no document was made.")
+      .def_property_readonly("errors", [](const Result& r) { return Errors(r.t); },
+                             "The syntax errors as (line, message, token) tuples.")
+      .def_property_readonly("reports", [](const Result& r) { return Reports(r.t); },
+                             "The syntax-error reports, exactly as the command-line tool prints them.")
+      .def_property_readonly("lines", [](const Result& r) { return r.t.lines; }, "Lines read.")
+      .def_property_readonly("ok", [](const Result& r) { return r.t.ok(); }, "Whether a document was made.")
+      .def_property_readonly("outcome", [](const Result& r) { return OutcomeName(r.t.outcome); })
+      .def_property_readonly("reason", [](const Result& r) { return r.t.reason; },
+                             "Why no document was made; '' when one was.")
+      .def_property_readonly("error_elements", [](const Result& r) { return r.t.error_elements; })
+      .def_property_readonly("name", [](const Result& r) { return Text(r.name); },
+                             "What the reports call the input.")
+      .def("__repr__", [](const Result& r) {
+        return "<quilvane.Translation " + std::string(py::repr(Text(r.name))) + " " + OutcomeName(r.t.outcome) +
+               ", " + std::to_string(r.t.errors.size()) + " errors, " + std::to_string(r.t.lines) + " lines>";
+      });
+
+  m.def(
+      "translate",
+      [](const py::object& source, const py::object& name, bool extended, const py::object& defines,
+         const py::object& conditional) {
+        const quilvane::Options options = MakeOptions(extended, defines, conditional);
+        Result r;
+        r.name = NameBytes(name);
+        const std::string bytes = SourceBytes(source);
+        {
+          py::gil_scoped_release unlocked;
+          r.t = quilvane::translate(bytes, r.name, options);
+        }
+        return r;
+      },
+      py::arg("source"), py::arg("name") = "<string>", py::arg("extended") = false,
+      py::arg("defines") = py::none(), py::arg("conditional") = py::none(),
+      "Translates source (str, or bytes in UTF-8, UTF-16 with a byte-order mark, or Windows-1252).");
+
+  m.def(
+      "translate_file",
+      [](const py::object& path, const py::object& name, bool extended, const py::object& defines,
+         const py::object& conditional) {
+        return TranslateFile(path, name, MakeOptions(extended, defines, conditional));
+      },
+      py::arg("path"), py::arg("name") = py::none(), py::arg("extended") = false,
+      py::arg("defines") = py::none(), py::arg("conditional") = py::none(),
+      "Translates the file at path; the reports call it by its path unless name is given.");
+
+  py::class_<Batch>(m, "_Batch")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &Batch::Next);
+
+  m.def(
+      "translate_files",
+      [](const py::object& paths, const py::object& jobs, bool extended, const py::object& defines,
+         const py::object& conditional) {
+        if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()))
+          throw py::type_error("paths must be a list of paths, not a single path");
+        std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+        if (!jobs.is_none()) {
+          if (!PyLong_Check(jobs.ptr()) || PyBool_Check(jobs.ptr())) throw py::type_error("jobs must be an int");
+          const long n = jobs.cast<long>();
+          if (n < 1 || n > 1024) throw py::value_error("jobs must be between 1 and 1024");
+          workers = static_cast<std::size_t>(n);
+        }
+        std::vector<py::object> list;
+        for (const auto p : py::iter(paths)) list.push_back(py::reinterpret_borrow<py::object>(p));
+        return std::make_unique<Batch>(std::move(list), MakeOptions(extended, defines, conditional), workers);
+      },
+      py::arg("paths"), py::arg("jobs") = py::none(), py::arg("extended") = false,
+      py::arg("defines") = py::none(), py::arg("conditional") = py::none(),
+      "Translates the files on `jobs` worker threads (default: one per core), yielding the results in input "
+      "order; a file that cannot be read raises OSError at its place.");
+}

@@ -1,0 +1,150 @@
+"""The Python module against the golden cases the tool is held to, its
+file and batch entry points, and the arguments it must refuse."""
+import os
+import pathlib
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import quilvane
+
+GOLDEN = pathlib.Path(os.environ["QV_GOLDEN_DIR"])
+ERROR_SOURCE = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n"
+
+
+def golden_cases():
+    cases = []
+    for vb in sorted(GOLDEN.rglob("*.vb")):
+        status = vb.with_suffix(".status")
+        if status.exists() and status.read_text().strip() != "0":
+            continue
+        err = vb.with_suffix(".err")
+        cases.append((vb, vb.with_suffix(".xml").read_text(encoding="utf-8"),
+                      err.read_text(encoding="utf-8") if err.exists() else ""))
+    assert len(cases) > 50
+    return cases
+
+
+def test_golden_documents_and_reports():
+    for vb, xml, err in golden_cases():
+        t = quilvane.translate(vb.read_bytes(), vb.name)
+        assert t.ok, vb
+        assert t.document == xml, vb
+        assert "".join(t.reports) == err, vb
+
+
+def test_syntax_error_as_records_and_reports():
+    t = quilvane.translate(ERROR_SOURCE, "m.vb")
+    assert t.ok and t.lines == 6 and t.error_elements == 1
+    assert t.errors == [(3, "parse error, unexpected '='", "=")]
+    assert t.reports == ["ERROR DETECTED(m.vb line 3): \n  parse error, unexpected '=' \nYYTEXT: =\n"]
+    root = ET.fromstring(t.document)
+    assert root.tag == "SourceFile"
+    assert root.find(".//InternalError") is not None
+
+
+def test_no_document():
+    t = quilvane.translate("Module M\nSub S()\n")
+    assert not t.ok
+    assert t.document == "" and t.reason and t.outcome == "abandoned"
+
+
+def test_str_and_bytes_in_every_encoding_agree():
+    text = "Module M\n' café – ½\nSub S()\nx = 1 \"é½\"\nEnd Sub\nEnd Module\n"
+    expected = quilvane.translate(text, "m.vb")
+    assert "café – ½" in expected.document
+    assert [(line, token) for line, _, token in expected.errors] == [(4, '"é½"')]
+    for encoded in (text.encode("utf-8"), text.encode("cp1252"),
+                    text.encode("utf-8-sig"), text.encode("utf-16")):
+        t = quilvane.translate(encoded, "m.vb")
+        assert (t.document, t.errors, t.reports, t.lines) == \
+            (expected.document, expected.errors, expected.reports, expected.lines), encoded[:8]
+    assert quilvane.translate(bytearray(text.encode())).document == expected.document
+
+
+def test_translate_file(tmp_path):
+    path = tmp_path / "m.vb"
+    path.write_bytes(ERROR_SOURCE.encode())
+    by_name = quilvane.translate(ERROR_SOURCE, str(path))
+    for arg in (path, str(path), os.fsencode(path)):
+        t = quilvane.translate_file(arg)
+        assert t.name == str(path)
+        assert (t.document, t.reports) == (by_name.document, by_name.reports)
+    assert quilvane.translate_file(path, name="x.vb").reports[0].startswith("ERROR DETECTED(x.vb line 3)")
+
+
+@pytest.mark.parametrize("make, error", [
+    (lambda d: d / "missing.vb", FileNotFoundError),
+    (lambda d: d, IsADirectoryError),
+])
+def test_translate_file_unreadable(tmp_path, make, error):
+    path = make(tmp_path)
+    with pytest.raises(error) as raised:
+        quilvane.translate_file(path)
+    assert raised.value.filename == path
+
+
+def test_translate_files_in_order_as_one_by_one():
+    paths = [vb for vb, _, _ in golden_cases()] * 2
+    expected = [quilvane.translate_file(p) for p in paths]
+    got = list(quilvane.translate_files(paths, jobs=4))
+    assert len(got) == len(expected)
+    for p, t, e in zip(paths, got, expected):
+        assert (t.name, t.document, t.errors, t.reports, t.lines) == \
+            (e.name, e.document, e.errors, e.reports, e.lines), p
+
+
+def test_translate_files_raises_at_an_unreadable_file_and_goes_on(tmp_path):
+    good = tmp_path / "a.vb"
+    good.write_text(ERROR_SOURCE)
+    missing = tmp_path / "missing.vb"
+    results = quilvane.translate_files([good, missing, good], jobs=2)
+    assert next(results).ok
+    with pytest.raises(FileNotFoundError) as raised:
+        next(results)
+    assert raised.value.filename == missing
+    assert next(results).ok
+    with pytest.raises(StopIteration):
+        next(results)
+    assert list(quilvane.translate_files([], jobs=3)) == []
+
+
+def test_translate_files_left_early_stops_its_workers():
+    paths = [vb for vb, _, _ in golden_cases()]
+    for _ in range(20):
+        results = quilvane.translate_files(paths, jobs=4)
+        next(results)
+        del results
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda: quilvane.translate(123), TypeError),
+    (lambda: quilvane.translate(None), TypeError),
+    (lambda: quilvane.translate("x", 5), TypeError),
+    (lambda: quilvane.translate("\ud800"), ValueError),
+    (lambda: quilvane.translate("x", extended="yes"), TypeError),
+    (lambda: quilvane.translate("x", defines="DEBUG"), TypeError),
+    (lambda: quilvane.translate("x", defines={"1x": True}), ValueError),
+    (lambda: quilvane.translate("x", defines=["A B"]), ValueError),
+    (lambda: quilvane.translate("x", defines={"A": 1.5}), TypeError),
+    (lambda: quilvane.translate("x", defines=[7]), TypeError),
+    (lambda: quilvane.translate("x", conditional=1), TypeError),
+    (lambda: quilvane.translate_file(5), TypeError),
+    (lambda: quilvane.translate_file("a\0b.vb"), ValueError),
+    (lambda: quilvane.translate_files("a.vb"), TypeError),
+    (lambda: quilvane.translate_files([3]), TypeError),
+    (lambda: quilvane.translate_files(["a.vb"], jobs=0), ValueError),
+    (lambda: quilvane.translate_files(["a.vb"], jobs="2"), TypeError),
+])
+def test_bad_arguments(call, error):
+    with pytest.raises(error):
+        call()
+
+
+def test_defines_are_accepted_in_both_forms():
+    for defines in ({"DEBUG": True, "LEVEL": 2, "NAME": '"x"'}, ["DEBUG", "LEVEL=2"]):
+        assert quilvane.translate("Module M\nEnd Module\n", defines=defines).ok
+
+
+def test_version():
+    assert quilvane.__version__ == os.environ["QV_EXPECTED_VERSION"]
