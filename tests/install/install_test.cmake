@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix, checks what landed there, then
 # builds and runs a consumer against that prefix alone: once through
 # find_package, once through pkg-config.
-#   cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK= -DCXX= -DNM= -DOBJDUMP= -DPKG_CONFIG= -DVERSION= -DLIBDIR= [-DCXX_FLAGS=] -P install_test.cmake
+#   cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK= -DCXX= -DNM= -DOBJDUMP= -DPKG_CONFIG= -DVERSION= -DLIBDIR= [-DMANPAGE=] [-DCXX_FLAGS=] -P install_test.cmake
 
 function(run)
   cmake_parse_arguments(R "" "OUT;ERR;STATUS" "COMMAND;ENV" ${ARGN})
@@ -36,6 +36,9 @@ foreach(f bin/quilvane include/quilvane/quilvane.h ${LIBDIR}/libquilvane.a
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+if(MANPAGE AND NOT EXISTS ${prefix}/${MANPAGE})
+  message(FATAL_ERROR "not installed: ${MANPAGE}")
+endif()
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
 if(NOT headers STREQUAL "quilvane/quilvane.h")
   message(FATAL_ERROR "installed headers beyond the public one: ${headers}")
@@ -63,6 +66,12 @@ foreach(line IN LISTS symbols)
 endforeach()
 if(exported LESS 4)
   message(FATAL_ERROR "the shared library exports ${exported} symbols of quilvane::")
+endif()
+
+# The tool tells the library's version.
+run(COMMAND ${prefix}/bin/quilvane --version OUT tool_version)
+if(NOT tool_version MATCHES "^quilvane ${VERSION}\n")
+  message(FATAL_ERROR "the installed tool's --version does not say ${VERSION}:\n${tool_version}")
 endif()
 
 set(fixture ${CMAKE_CURRENT_LIST_DIR}/error.vb)
