@@ -12,6 +12,21 @@ GOLDEN = pathlib.Path(os.environ["QV_GOLDEN_DIR"])
 ERROR_SOURCE = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n"
 
 
+def options_of_area(area):
+    """The keyword arguments that match the tool options in an area's args file."""
+    args = area / "args"
+    words = args.read_text().split() if args.exists() else []
+    options = {}
+    for i, word in enumerate(words):
+        if word == "--extended":
+            options["extended"] = True
+        elif word == "--conditional":
+            options["conditional"] = True
+        elif word == "-D" and i + 1 < len(words):
+            options.setdefault("defines", []).append(words[i + 1])
+    return options
+
+
 def golden_cases():
     cases = []
     for vb in sorted(GOLDEN.rglob("*.vb")):
@@ -27,7 +42,7 @@ def golden_cases():
 
 def test_golden_documents_and_reports():
     for vb, xml, err in golden_cases():
-        t = quilvane.translate(vb.read_bytes(), vb.name)
+        t = quilvane.translate(vb.read_bytes(), vb.name, **options_of_area(vb.parent))
         assert t.ok, vb
         assert t.document == xml, vb
         assert "".join(t.reports) == err, vb
