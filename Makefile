@@ -33,8 +33,8 @@ test-asan: deps
 # The translations that run on many threads at once, under ThreadSanitizer.
 test-tsan: deps
 	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON >/dev/null
-	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target api_tests
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^Api\.'
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target api_tests cli_tests quilvane
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(Api|Batch)\.'
 
 # Installs the tool, the man page, the header, the libraries, the CMake
 # package and quilvane.pc under PREFIX: make install PREFIX=$$HOME/.local

@@ -103,10 +103,10 @@ class Worker {
     std::string leaf;
     dirfd = OutputFolder(job.output, &leaf);
     if (dirfd < 0) {
-      *error = WriteError(job.output, errno);
+      *error = WriteError(job.shown_output, errno);
       return false;
     }
-    return file_.Open(dirfd, leaf, job.output, error);
+    return file_.Open(dirfd, leaf, job.shown_output, error);
   }
 
   void Translate(const Job& job, FileResult& r) {
@@ -200,7 +200,7 @@ class Worker {
 std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   nlohmann::ordered_json line;
   line["path"] = job.path;
-  line["output"] = writes && r.wrote ? nlohmann::ordered_json(job.output) : nullptr;
+  line["output"] = writes && r.wrote ? nlohmann::ordered_json(job.shown_output) : nullptr;
   line["status"] = r.broken                                         ? "failed"
                    : r.syntax_errors > 0 || !r.first_errors.empty() ? "syntax-errors"
                                                                     : "ok";

@@ -29,6 +29,7 @@ struct Walker {
   void Add(std::string path, std::string rel) {
     Job job;
     job.output = OutputName(options.mirror ? rel : path);
+    job.shown_output = options.mirror ? (fs::path(options.output_dir) / job.output).string() : job.output;
     job.path = std::move(path);
     jobs.push_back(std::move(job));
   }
@@ -169,7 +170,7 @@ std::vector<Job> CollectJobs(const InputOptions& options) {
       const std::string key = options.mirror ? fs::path(job.output).lexically_normal().string()
                                              : Identity(job.output);
       auto [it, fresh] = claimed.emplace(key, job.path);
-      if (!fresh) job.failure = "output " + job.output + " is already written for " + it->second;
+      if (!fresh) job.failure = "output " + job.shown_output + " is already written for " + it->second;
     }
     jobs.push_back(std::move(job));
   }

@@ -12,6 +12,7 @@ namespace qv::cli {
 struct Job {
   std::string path;    // what is read; what reports and messages name
   std::string output;  // the output path: beside the input, or inside the output folder
+  std::string shown_output;  // the output path as messages name it
   // Set when the job fails before it is translated (a collision, an
   // unreadable folder): the message after "quilvane: PATH: ".
   std::string failure;
@@ -22,6 +23,7 @@ struct InputOptions {
   bool walk = true;                // folders are searched (off: a folder is an input that fails)
   bool follow = false;             // walk into symbolic links to folders
   bool mirror = false;             // outputs are relative paths for an output folder
+  std::string output_dir;          // the output folder as given, for messages
   // A folder never walked (the output folder), by identity; 0 when none.
   std::uint64_t skip_device = 0, skip_inode = 0;
   bool has_skip = false;

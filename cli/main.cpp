@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
       input_options.skip_inode = st.st_ino;
     }
     input_options.mirror = true;
+    input_options.output_dir = output_dir;
   }
   settings.output_dirfd = output_dirfd;
   const std::vector<Job> jobs_list = CollectJobs(input_options);

@@ -1,12 +1,14 @@
 // The batch engine: many threads give exactly what one thread gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tool.h"
 
 namespace {
 
+using qv::testing::ReadAll;
 using qv::testing::RunTool;
 using qv::testing::TempDir;
 using qv::testing::Tree;
@@ -26,33 +28,37 @@ void CopyCorpus(const TempDir& dir) {
 }
 
 TEST(Batch, EightThreadsGiveWhatOneThreadGives) {
-  TempDir dir;
-  CopyCorpus(dir);
-  dir.Write("extra/open.vb", "Module M\nSub S()\n");
-  const auto one = RunTool(dir, "-j 1 -o one --report one.jsonl src extra missing.vb");
-  const auto eight = RunTool(dir, "-j 8 -o eight --report eight.jsonl src extra missing.vb");
+  // The same tree twice, so that paths in messages and reports agree.
+  TempDir one_dir, eight_dir;
+  for (const TempDir* dir : {&one_dir, &eight_dir}) {
+    CopyCorpus(*dir);
+    dir->Write("extra/open.vb", "Module M\nSub S()\n");
+  }
+  const auto one = RunTool(one_dir, "-j 1 -o out --report r.jsonl src extra missing.vb");
+  const auto eight = RunTool(eight_dir, "-j 8 -o out --report r.jsonl src extra missing.vb");
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(eight.status, one.status);
-  EXPECT_EQ(eight.err, one.err);
+  EXPECT_TRUE(eight.err == one.err) << "standard error differs";
   EXPECT_EQ(eight.out, "");
   EXPECT_NE(one.err.find("ERROR DETECTED("), std::string::npos);
   EXPECT_NE(one.err.find("quilvane: extra/open.vb: no document: the input ended inside an open block\n"),
             std::string::npos)
       << one.err;
-  const auto one_tree = Tree(dir.path() / "one");
+  const auto one_tree = Tree(one_dir.path() / "out");
   EXPECT_GT(one_tree.size(), 60u);
-  EXPECT_EQ(Tree(dir.path() / "eight"), one_tree);
+  EXPECT_TRUE(Tree(eight_dir.path() / "out") == one_tree) << "documents differ";
 
   // The JSON lines differ only in the milliseconds.
-  auto strip = [](std::string text) {
+  auto strip = [](const std::string& text) {
     std::string out;
     for (std::size_t at = 0, ms; (ms = text.find("\"ms\":", at)) != std::string::npos; at = text.find('}', ms)) {
       out += text.substr(at, ms - at);
     }
     return out;
   };
-  const std::string report = qv::testing::ReadAll((dir.path() / "one.jsonl").string());
-  EXPECT_EQ(strip(qv::testing::ReadAll((dir.path() / "eight.jsonl").string())), strip(report));
+  const std::string report = ReadAll((one_dir.path() / "r.jsonl").string());
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), static_cast<long>(one_tree.size()) + 5);
+  EXPECT_TRUE(strip(ReadAll((eight_dir.path() / "r.jsonl").string())) == strip(report)) << "reports differ";
 }
 
 TEST(Batch, EachDocumentIsWhatTheOneFileModeWrites) {
@@ -65,6 +71,30 @@ TEST(Batch, EachDocumentIsWhatTheOneFileModeWrites) {
     const auto single = RunTool(dir, "--stdout '" + source + "'");
     ASSERT_EQ(single.out, document) << rel;
   }
+}
+
+TEST(Batch, TwoThousandFilesGiveTheDocumentsOfOneByOneRuns) {
+  TempDir dir;
+  std::vector<std::string> corpus;
+  for (const auto& entry : fs::recursive_directory_iterator(QV_GOLDEN_DIR)) {
+    if (entry.path().extension() == ".vb") corpus.push_back(ReadAll(entry.path().string()));
+  }
+  std::sort(corpus.begin(), corpus.end());
+  for (std::size_t i = 0; i < 2000; ++i) {
+    dir.Write("src/d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".vb",
+              "' file " + std::to_string(i) + "\n" + corpus[i % corpus.size()]);
+  }
+  const auto batch = RunTool(dir, "-q -j 8 -o out --report r.jsonl src");
+  EXPECT_EQ(batch.status, 1) << "some golden inputs give no document";
+  const std::string report = ReadAll((dir.path() / "r.jsonl").string());
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2000);
+
+  const auto single = RunTool(dir, "", "; cd src && for f in */*.vb; do mkdir -p ../single/${f%/*}; '" QV_TOOL
+                                        "' --stdout \"$f\" >../single/${f%.vb}.xml 2>/dev/null || rm ../single/${f%.vb}.xml; done");
+  EXPECT_EQ(single.status, 0) << single.err;
+  const auto singles = Tree(dir.path() / "single");
+  EXPECT_GT(singles.size(), 1800u);
+  EXPECT_TRUE(Tree(dir.path() / "out") == singles) << "documents differ";
 }
 
 }  // namespace

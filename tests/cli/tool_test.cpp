@@ -1,0 +1,477 @@
+// The tool's options and odd inputs, run as a process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tool.h"
+
+namespace {
+
+using qv::testing::ReadAll;
+using qv::testing::RunTool;
+using qv::testing::TempDir;
+using qv::testing::ToolRun;
+using qv::testing::Tree;
+
+namespace fs = std::filesystem;
+
+constexpr const char* kClean = "Class C\nEnd Class\n";
+constexpr const char* kSyntaxError = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";
+constexpr const char* kOpenBlock = "Module M\nSub S()\n";
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+std::string CommentLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "' a comment line long enough to make a large input file\n";
+  return text;
+}
+
+// ---- inputs ----------------------------------------------------------------
+
+TEST(Inputs, FoldersAreWalkedInSortedOrderForSourceFilesOfAnyCase) {
+  TempDir dir;
+  dir.Write("src/b.vb", kSyntaxError);
+  dir.Write("src/A.VB", kSyntaxError);
+  dir.Write("src/sub/c.Vb", kSyntaxError);
+  dir.Write("src/notes.txt", kSyntaxError);
+  dir.Write("src/x.vbx", kSyntaxError);
+  fs::create_directories(dir.path() / "empty");
+  const ToolRun run = RunTool(dir, "-j 4 src empty");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto a = run.err.find("ERROR DETECTED(src/A.VB ");
+  const auto b = run.err.find("ERROR DETECTED(src/b.vb ");
+  const auto c = run.err.find("ERROR DETECTED(src/sub/c.Vb ");
+  ASSERT_NE(c, std::string::npos) << run.err;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_TRUE(Has(run.err, "quilvane: 3 files, ")) << run.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "src/A.xml"));
+  EXPECT_TRUE(fs::exists(dir.path() / "src/sub/c.xml"));
+  EXPECT_FALSE(fs::exists(dir.path() / "src/notes.xml"));
+
+  const ToolRun none = RunTool(dir, "empty");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err, "quilvane: 0 files, 0 lines, 0 syntax errors, 0 failures\n");
+}
+
+TEST(Inputs, APathOrFolderGivenTwiceIsTranslatedOnce) {
+  TempDir dir;
+  dir.Write("src/a.vb", kSyntaxError);
+  dir.Write("src/b.vb", kClean);
+  const ToolRun run = RunTool(dir, "src/a.vb src ./src/ src/../src/a.vb");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "quilvane: 2 files, ")) << run.err;
+  EXPECT_EQ(run.err.find("ERROR DETECTED"), run.err.rfind("ERROR DETECTED")) << run.err;
+}
+
+TEST(Inputs, OddNamesAreFilesLikeAnyOther) {
+  TempDir dir;
+  for (const char* name : {"with space.vb", "caf\xC3\xA9 \xE6\x97\xA5.vb", "-dash.vb"}) dir.Write(name, kClean);
+  const ToolRun run = RunTool(dir, "-- 'with space.vb' 'caf\xC3\xA9 \xE6\x97\xA5.vb' -dash.vb");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"with space.xml", "caf\xC3\xA9 \xE6\x97\xA5.xml", "-dash.xml"}) {
+    EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+  }
+  // Without "--" a leading dash is an option.
+  EXPECT_EQ(RunTool(dir, "-dash.vb").status, 2);
+}
+
+TEST(Inputs, AnUnreadableFileInAFolderFailsAloneAndTheOthersGoOn) {
+  TempDir dir;
+  dir.Write("src/a.vb", kClean);
+  fs::create_symlink(dir.path() / "nowhere.vb", dir.path() / "src/b.vb");
+  dir.Write("src/c.vb", kClean);
+  const ToolRun run = RunTool(dir, "src");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "quilvane: src/b.vb: Could not open input file. (No such file or directory)\n"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "quilvane: 3 files, 6 lines, 0 syntax errors, 1 failure\n")) << run.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "src/a.xml"));
+  EXPECT_TRUE(fs::exists(dir.path() / "src/c.xml"));
+}
+
+TEST(Inputs, FolderLinksAreFollowedOnlyWithFollowAndLoopsEnd) {
+  TempDir dir;
+  dir.Write("src/a.vb", kClean);
+  dir.Write("other/b.vb", kClean);
+  fs::create_directory_symlink(dir.path() / "other", dir.path() / "src/link");
+  fs::create_directory_symlink(dir.path() / "src", dir.path() / "src/loop");
+  EXPECT_TRUE(Has(RunTool(dir, "src").err, "quilvane: 1 file, "));
+  const ToolRun followed = RunTool(dir, "--follow src");
+  EXPECT_EQ(followed.status, 0) << followed.err;
+  EXPECT_TRUE(Has(followed.err, "quilvane: 2 files, ")) << followed.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "other/b.xml"));
+}
+
+TEST(Inputs, FilesFromReadsLinesOrNulSeparatedPaths) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  dir.Write("line\nbreak.vb", kClean);
+  dir.Write("list.txt", "a.vb\n\nmissing.vb\n");
+  const ToolRun listed = RunTool(dir, "--files-from list.txt");
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_TRUE(Has(listed.err, "quilvane: missing.vb: Could not open input file.")) << listed.err;
+  EXPECT_TRUE(Has(listed.err, "quilvane: 2 files, ")) << listed.err;
+
+  dir.Write("list0", std::string("a.vb\0line\nbreak.vb\0", 20));
+  const ToolRun piped = RunTool(dir, "--files-from - -0", "<list0");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(Has(piped.err, "quilvane: 2 files, ")) << piped.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "line\nbreak.xml"));
+}
+
+TEST(Inputs, StandardInputGoesWithStdoutAndIsCalledStdin) {
+  TempDir dir;
+  dir.Write("a.vb", kSyntaxError);
+  const ToolRun run = RunTool(dir, "--stdout -", "<a.vb");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, RunTool(dir, "--stdout a.vb").out);
+  EXPECT_TRUE(Has(run.err, "ERROR DETECTED(<stdin> line 3)")) << run.err;
+  EXPECT_EQ(RunTool(dir, "-", "<a.vb").status, 2);
+}
+
+TEST(Inputs, ShardsCoverEveryFileExactlyOnce) {
+  TempDir dir;
+  for (int i = 0; i < 40; ++i) dir.Write("src/f" + std::to_string(i) + ".vb", kClean);
+  std::multiset<std::string> seen;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string report = "r" + std::to_string(k) + ".jsonl";
+    const ToolRun run = RunTool(dir, "--shard " + std::to_string(k) + "/3 --report " + report + " src");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = JsonLines(ReadAll((dir.path() / report).string()));
+    EXPECT_GT(lines.size(), 3u) << "every slice gets some of 40 files";
+    for (const auto& line : lines) seen.insert(line["path"].get<std::string>());
+  }
+  EXPECT_EQ(seen.size(), 40u);
+  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 40u);
+  for (const char* bad : {"0/3", "4/3", "1/0", "x", "1/2/3"}) {
+    EXPECT_EQ(RunTool(dir, std::string("--shard ") + bad + " src").status, 2) << bad;
+  }
+}
+
+// ---- outputs ---------------------------------------------------------------
+
+TEST(Outputs, AnOutputFolderMirrorsInputsAndNeverReachesOutside) {
+  TempDir dir;
+  dir.Write("work/src/a/b.vb", kClean);
+  dir.Write("work/top.vb", kClean);
+  dir.Write("up.vb", kClean);
+  const std::string absolute = dir.Write("abs/c.vb", kClean);
+  const ToolRun run = RunTool(dir, "-o out work/src work/top.vb ../" + dir.path().filename().string() +
+                                       "/up.vb '" + absolute + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::set<std::string> names;
+  for (const auto& [rel, bytes] : Tree(dir.path() / "out")) names.insert(rel);
+  // "../X/up.vb" loses its "..".
+  const std::string up = dir.path().filename().string() + "/up.xml";
+  EXPECT_EQ(names, (std::set<std::string>{"a/b.xml", "work/top.xml", up, "abs/c.xml"}));
+  EXPECT_FALSE(fs::exists(dir.path() / "work/top.xml"));
+}
+
+TEST(Outputs, ALinkInsideTheOutputFolderIsNotFollowedOut) {
+  TempDir dir;
+  dir.Write("src/sub/a.vb", kClean);
+  fs::create_directories(dir.path() / "out");
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "out/sub");
+  const ToolRun run = RunTool(dir, "-o out src");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "quilvane: out/sub/a.xml: cannot write: ")) << run.err;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
+
+TEST(Outputs, AnOutputFolderInsideTheInputTreeIsNotTranslated) {
+  TempDir dir;
+  dir.Write("src/a.vb", kClean);
+  dir.Write("src/out/stale.vb", kClean);
+  for (int round = 0; round < 2; ++round) {
+    const ToolRun run = RunTool(dir, "-o src/out src");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "quilvane: 1 file, ")) << run.err;
+  }
+  EXPECT_TRUE(fs::exists(dir.path() / "src/out/a.xml"));
+  EXPECT_FALSE(fs::exists(dir.path() / "src/out/out"));
+}
+
+TEST(Outputs, InputsThatMapToOneOutputAreFailuresNamingTheFirst) {
+  TempDir dir;
+  dir.Write("a.vb", "Class First\nEnd Class\n");
+  dir.Write("a.VB", "Class Second\nEnd Class\n");
+  dir.Write("a", "Class Third\nEnd Class\n");
+  const ToolRun run = RunTool(dir, "-j 3 a.vb a.VB a");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "quilvane: a.VB: output a.xml is already written for a.vb\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "quilvane: a: output a.xml is already written for a.vb\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, ", 2 failures\n")) << run.err;
+  EXPECT_TRUE(Has(ReadAll((dir.path() / "a.xml").string()), "First"));
+}
+
+// ---- reports while it runs and after ---------------------------------------
+
+TEST(Report, OneJsonLinePerInputInInputOrder) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  dir.Write("b.vb", kSyntaxError);
+  dir.Write("c.vb", kOpenBlock);
+  const ToolRun run = RunTool(dir, "-j 3 --report r.jsonl a.vb b.vb c.vb missing.vb");
+  EXPECT_EQ(run.status, 1);
+  const auto lines = JsonLines(ReadAll((dir.path() / "r.jsonl").string()));
+  ASSERT_EQ(lines.size(), 4u);
+  const char* paths[] = {"a.vb", "b.vb", "c.vb", "missing.vb"};
+  const char* statuses[] = {"ok", "syntax-errors", "failed", "failed"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[i]["path"], paths[i]);
+    EXPECT_EQ(lines[i]["status"], statuses[i]) << lines[i];
+  }
+  EXPECT_EQ(lines[0]["output"], "a.xml");
+  EXPECT_EQ(lines[0]["bytes_in"], std::string(kClean).size());
+  EXPECT_EQ(lines[0]["bytes_out"], ReadAll((dir.path() / "a.xml").string()).size());
+  EXPECT_EQ(lines[1]["syntax_errors"], 1);
+  ASSERT_EQ(lines[1]["errors"].size(), 1u);
+  EXPECT_EQ(lines[1]["errors"][0]["line"], 3);
+  EXPECT_EQ(lines[1]["errors"][0]["token"], "=");
+  EXPECT_TRUE(lines[3]["output"].is_null());
+  EXPECT_TRUE(lines[3]["ms"].is_number());
+}
+
+TEST(Report, GnuErrorFormatAndFailingOnSyntaxErrors) {
+  TempDir dir;
+  dir.Write("b.vb", kSyntaxError);
+  const ToolRun gnu = RunTool(dir, "--error-format gnu b.vb");
+  EXPECT_EQ(gnu.status, 0);
+  EXPECT_EQ(gnu.err.substr(0, gnu.err.find('\n') + 1), "b.vb:3: error: parse error, unexpected '=' (near '=')\n");
+  const ToolRun strict = RunTool(dir, "--fail-on-syntax-error b.vb");
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_TRUE(Has(strict.err, ", 1 failure\n")) << strict.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "b.xml"));
+  EXPECT_EQ(RunTool(dir, "--error-format xml b.vb").status, 2);
+}
+
+TEST(Report, QuietKeepsOnlyReportsAndFailuresAndTheHintNamesExtended) {
+  TempDir dir;
+  dir.Write("b.vb", kSyntaxError);
+  const ToolRun loud = RunTool(dir, "b.vb missing.vb");
+  EXPECT_TRUE(Has(loud.err, "quilvane: 2 files, 6 lines, 1 syntax error, 1 failure\n"
+                            "quilvane: hint: --extended accepts the complete language\n"))
+      << loud.err;
+  const ToolRun quiet = RunTool(dir, "-q b.vb missing.vb");
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_TRUE(Has(quiet.err, "ERROR DETECTED(b.vb line 3)"));
+  EXPECT_TRUE(Has(quiet.err, "quilvane: missing.vb: Could not open input file."));
+  EXPECT_FALSE(Has(quiet.err, "files,")) << quiet.err;
+  EXPECT_FALSE(Has(quiet.err, "hint")) << quiet.err;
+}
+
+TEST(Report, ProgressLineOnATerminalOnly) {
+  TempDir dir;
+  for (int i = 0; i < 3; ++i) dir.Write("src/f" + std::to_string(i) + ".vb", CommentLines(60000));
+  dir.Write("src/z.vb", kSyntaxError);
+  const std::string tool = "'" QV_TOOL "' -j 1 src";
+  const ToolRun terminal = RunTool(dir, "", "; script -qfec \"" + tool + "\" /dev/null >tty.txt");
+  const std::string screen = ReadAll((dir.path() / "tty.txt").string());
+  EXPECT_TRUE(Has(screen, " files/s ")) << screen;
+  EXPECT_TRUE(Has(screen, "\r\x1b[KERROR DETECTED(src/z.vb")) << "erased before a report: " << screen;
+  const auto summary = screen.find("quilvane: 4 files, ");
+  ASSERT_NE(summary, std::string::npos) << screen;
+  EXPECT_TRUE(screen[summary - 1] == '\n' || screen.compare(summary - 4, 4, "\r\x1b[K") == 0)
+      << "the summary starts a clean line: " << screen;
+  const ToolRun piped = RunTool(dir, "-j 1 src");
+  EXPECT_FALSE(Has(piped.err, "files/s")) << piped.err;
+  EXPECT_FALSE(Has(piped.err, "\r")) << piped.err;
+  const ToolRun quiet = RunTool(dir, "", "; script -qfec \"" + tool + " -q\" /dev/null >tty.txt");
+  EXPECT_FALSE(Has(ReadAll((dir.path() / "tty.txt").string()), "files/s"));
+}
+
+// ---- queries ---------------------------------------------------------------
+
+TEST(XPath, MatchesArePrintedLikeGrep) {
+  TempDir dir;
+  dir.Write("a.vb", "Module M\nSub S()\nx = 1\ny = 2\nEnd Sub\nEnd Module\n");
+  dir.Write("b.vb", std::string(kSyntaxError) + "Module N\nSub T()\nz = 3\nEnd Sub\nEnd Module\n");
+  // AssignTo has no LineNumber: the StatementLine around it has.
+  const ToolRun run = RunTool(dir, "--xpath //AssignTo a.vb b.vb");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "a.vb:3: x\na.vb:4: y\nb.vb:8: z\n");
+  EXPECT_TRUE(Has(run.err, "ERROR DETECTED(b.vb line 3)")) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "a.xml"));
+
+  const ToolRun xml = RunTool(dir, "--xpath '//AssignTo/*/Child' --xpath-xml a.vb");
+  EXPECT_EQ(xml.out, "<Child>x</Child>\n<Child>y</Child>\n");
+  const ToolRun count = RunTool(dir, "-q --xpath 'count(//AssignTo)' a.vb");
+  EXPECT_EQ(count.out, "a.vb: 2\n");
+
+  EXPECT_EQ(RunTool(dir, "--xpath '//NoSuchElement' a.vb").status, 1);
+  EXPECT_EQ(RunTool(dir, "--xpath '//[' a.vb").status, 2);
+  EXPECT_EQ(RunTool(dir, "--xpath //AssignTo a.vb missing.vb").status, 2);
+}
+
+// ---- conventions -----------------------------------------------------------
+
+TEST(Options, HelpListsEveryOptionAndVersionNamesLibxml2) {
+  TempDir dir;
+  const ToolRun help = RunTool(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"--output-dir", "--stdout", "--dump-tokens", "--jobs", "--files-from", "--null", "--follow", "--shard",
+        "--extended", "--conditional", "--define", "--xpath", "--xpath-xml", "--verify", "--report",
+        "--error-format", "--fail-on-syntax-error", "--max-input-size", "--quiet", "--version", "--help",
+        "Example"}) {
+    EXPECT_TRUE(Has(help.out, option)) << option;
+  }
+  const ToolRun version = RunTool(dir, "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(Has(version.out, "quilvane 0.")) << version.out;
+  EXPECT_TRUE(Has(version.out, "\nlibxml2 2.")) << version.out;
+}
+
+TEST(Options, LanguageOptionsAreAcceptedEverywhere) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  for (const char* args : {"--extended a.vb", "--conditional -D DEBUG -D LEVEL=2 a.vb",
+                           "--stdout --extended --define X=1 a.vb", "--verify -j 2 a.vb"}) {
+    const ToolRun run = RunTool(dir, args);
+    EXPECT_EQ(run.status, 0) << args << ": " << run.err;
+  }
+  EXPECT_EQ(RunTool(dir, "-D =1 a.vb").status, 2);
+  EXPECT_EQ(RunTool(dir, "-j 0 a.vb").status, 2);
+}
+
+// ---- bad input and failing output ------------------------------------------
+
+TEST(BadInput, DevicesFoldersAndOversizedInputsAreRefusedAndTheBatchGoesOn) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  dir.Write("big.vb", CommentLines(100));
+  const ToolRun batch = RunTool(dir, "/dev/zero --max-input-size 2K big.vb a.vb");
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_TRUE(Has(batch.err, "quilvane: /dev/zero: cannot read: a device, not a source file\n")) << batch.err;
+  EXPECT_TRUE(Has(batch.err, "quilvane: big.vb: cannot read: larger than the input size limit of 2 KiB")) << batch.err;
+  EXPECT_TRUE(Has(batch.err, "quilvane: 3 files, 3 lines, 0 syntax errors, 2 failures\n")) << batch.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "a.xml"));
+
+  struct Case {
+    const char* args;
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"--stdout /dev/zero", "", "quilvane: /dev/zero: cannot read: a device, not a source file\n"},
+      {"--stdout .", "", "quilvane: .: cannot read: Is a directory\n"},
+      {"--dump-tokens .", "", "quilvane: .: cannot read: Is a directory\n"},
+      {"--stdout --max-input-size 1K -", "<big.vb", "quilvane: -: cannot read: larger than the input size limit"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(dir, c.args, c.input);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_TRUE(Has(run.err, c.message)) << c.args << ": " << run.err;
+  }
+  EXPECT_EQ(RunTool(dir, "--max-input-size lots a.vb").status, 2);
+}
+
+TEST(BadInput, MemoryRunningOutIsThatFilesFailure) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under ulimit -v";
+#endif
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  // A sparse file far larger than the memory the run may have.
+  ::truncate(dir.Write("huge.vb", "").c_str(), 800ll << 20);
+  const ToolRun run = RunTool(dir, "", "; ulimit -v 400000; '" QV_TOOL "' -j 1 huge.vb a.vb 2>.err2; echo $? >.rc");
+  const std::string err = ReadAll((dir.path() / ".err2").string());
+  EXPECT_EQ(ReadAll((dir.path() / ".rc").string()), "1\n") << err;
+  EXPECT_TRUE(Has(err, "quilvane: huge.vb: cannot read: out of memory\n")) << err;
+  EXPECT_TRUE(Has(err, "quilvane: 2 files, 3 lines, 0 syntax errors, 1 failure\n")) << err;
+  EXPECT_TRUE(fs::exists(dir.path() / "a.xml"));
+}
+
+TEST(BadInput, WriteErrorsAreToldWithTheSystemsReason) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  for (const char* args : {"--stdout a.vb", "--dump-tokens a.vb", "--xpath //Name a.vb"}) {
+    const ToolRun run = RunTool(dir, "", std::string("; '" QV_TOOL "' ") + args + " >/dev/full 2>.err2; echo $? >.rc");
+    const std::string err = ReadAll((dir.path() / ".err2").string());
+    EXPECT_NE(ReadAll((dir.path() / ".rc").string()), "0\n") << args;
+    EXPECT_TRUE(Has(err, "quilvane: standard output: cannot write: No space left on device\n")) << args << err;
+  }
+  dir.Write("blocked", "a file where a folder should be");
+  const ToolRun run = RunTool(dir, "-o blocked a.vb");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "quilvane: blocked: cannot write: ")) << run.err;
+  dir.Write("out/sub", "a file where a folder should be");
+  dir.Write("sub/b.vb", kClean);
+  const ToolRun nested = RunTool(dir, "-o out sub/b.vb a.vb");
+  EXPECT_EQ(nested.status, 1);
+  EXPECT_TRUE(Has(nested.err, "quilvane: out/sub/b.xml: cannot write: Not a directory\n")) << nested.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "out/a.xml"));
+}
+
+TEST(BadInput, AnAbandonedParseSaysWhatHappened) {
+  TempDir dir;
+  dir.Write("e.vb", "Class C\n");
+  const ToolRun file = RunTool(dir, "e.vb");
+  EXPECT_EQ(file.status, 1);
+  EXPECT_TRUE(Has(file.err, "quilvane: e.vb: no document: the input ended inside an open block\n")) << file.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "e.xml"));
+  EXPECT_FALSE(Has(file.err, "Could not read input file.")) << file.err;
+}
+
+// Starts the tool on a large input, waits until its temporary file exists,
+// and sends sig.
+TEST(BadInput, ASignalRemovesTheTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    dir.Write("big.vb", CommentLines(300000));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(99);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(QV_TOOL, QV_TOOL, "big.vb", static_cast<char*>(nullptr));
+      ::_exit(98);
+    }
+    auto temp_exists = [&] {
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind(".qv-", 0) == 0) return true;
+      }
+      return false;
+    };
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      seen = temp_exists();
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(pid, sig);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    ASSERT_TRUE(seen) << "the run ended before its temporary file was seen";
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + sig);
+    EXPECT_FALSE(temp_exists());
+    EXPECT_FALSE(fs::exists(dir.path() / "big.xml"));
+  }
+}
+
+}  // namespace
