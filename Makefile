@@ -8,7 +8,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/sample.vb
 
-.PHONY: deps configure build run test test-asan test-tsan install fuzz accept clean
+.PHONY: deps configure build run test test-asan test-tsan install fuzz accept bench clean
 
 deps:
 	@sh .ci/install-deps
@@ -46,6 +46,12 @@ fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_translate fuzz_token_dump
 	sh fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# Speed and memory: one table of figures and the targets they meet, as ratios
+# measured in this run (under five minutes).
+bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target bench_table >/dev/null
+	$(BUILD)/bench/bench_table
 
 # Accepts the current output of the named golden cases: make accept CASES="area/case ..."
 accept: build

@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
       const fs::path in = work / (std::string(shape) + "-" + std::to_string(factor) + "x.vb");
       const fs::path out = fs::path(in).replace_extension(".xml");
       WriteFile(in, source);
-      const Run r = Median(factor == 64 ? 3 : 5, {tool, "--stdout", in.string()}, out.string());
+      // The tool's own path: the document streams into FILE.xml beside the input.
+      const Run r = Median(factor == 64 ? 3 : 5, {tool, "-q", "-j", "1", in.string()});
       const auto out_size = static_cast<double>(fs::file_size(out));
       seconds[i] = r.seconds;
       const std::string name = std::string(shape) + " " + std::to_string(factor) + "x (" +
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
     batch_bytes += source.size();
   }
   auto batch_run = [&](unsigned jobs, const std::vector<std::string>& inputs) {
-    std::vector<std::string> args = {tool, "-j", std::to_string(jobs)};
+    std::vector<std::string> args = {tool, "-q", "-j", std::to_string(jobs)};
     args.insert(args.end(), inputs.begin(), inputs.end());
     return Median(3, args);
   };

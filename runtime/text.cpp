@@ -11,13 +11,14 @@ namespace qv {
 
 namespace {
 
-// A part is a run of bytes, or a whole child text when size is kChild: 16
-// bytes, and the child's length is read from the child.
-constexpr std::uint64_t kChild = ~std::uint64_t{0};
+// A part is a run of bytes, or a whole child text when size is kChild: 12
+// bytes, and the child's length is read from the child.  A run too long for
+// the size field becomes a child of its own.
+constexpr std::uint32_t kChild = ~std::uint32_t{0};
 
-struct TextPart {
+struct __attribute__((packed, aligned(4))) TextPart {
   const void* ptr;
-  std::uint64_t size;
+  std::uint32_t size;
 };
 
 }  // namespace
@@ -37,7 +38,7 @@ struct TextNode {
   const TextPart* parts() const { return reinterpret_cast<const TextPart*>(this + 1); }
 };
 
-static_assert(sizeof(TextNode) == 24 && sizeof(TextPart) == 16, "compact records");
+static_assert(sizeof(TextNode) == 24 && sizeof(TextPart) == 12, "compact records");
 
 struct TextPool::Reader::Frame {
   const TextNode* node;
@@ -217,10 +218,32 @@ struct TextPool::Impl {
     return static_cast<TextNode*>(mem);
   }
 
-  TextNode* run(const char* data, std::size_t size) {
+  // Runs over the same bytes (the grammar's literals, mostly) share a node:
+  // a small direct-mapped cache, forgotten at free_all().
+  struct CachedRun {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    const TextNode* node = nullptr;
+    std::uint32_t generation = 0;
+  };
+  static constexpr std::size_t kRunCache = 4096;
+  std::vector<CachedRun> runs = std::vector<CachedRun>(kRunCache);
+  std::uint32_t generation = 1;
+
+  const TextNode* run(const char* data, std::size_t size) {
+    CachedRun& c = runs[((reinterpret_cast<std::uintptr_t>(data) >> 3) ^ size) & (kRunCache - 1)];
+    if (c.generation == generation && c.data == data && c.size == size) return c.node;
     TextNode* node = header(0);
     *node = TextNode{size, data, 0, 0};
+    c = CachedRun{data, size, node, generation};
     return node;
+  }
+
+  void forget_runs() {
+    if (++generation == 0) {
+      std::fill(runs.begin(), runs.end(), CachedRun{});
+      generation = 1;
+    }
   }
 
   // Copies t's bytes to out (exactly length(t) bytes).
@@ -331,14 +354,17 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
     const Piece& p = pieces[i];
     if (p.text == nullptr) {
       if (p.size == 0) continue;
-      parts[at++] = TextPart{p.data, p.size};
+      parts[at++] = p.size < kChild ? TextPart{p.data, static_cast<std::uint32_t>(p.size)}
+                                    : TextPart{impl_->run(p.data, p.size), kChild};
       length += p.size;
       continue;
     }
     const TextNode* t = skip_wrappers(p.text);
     if (t->length == 0) continue;
     // A text already in one run is taken as that run: keeps ropes shallow.
-    parts[at++] = t->flat != nullptr ? TextPart{t->flat, t->length} : TextPart{t, kChild};
+    parts[at++] = t->flat != nullptr && t->length < kChild
+                      ? TextPart{t->flat, static_cast<std::uint32_t>(t->length)}
+                      : TextPart{t, kChild};
     length += t->length;
   }
   *node = TextNode{length, nullptr, n, 0};
@@ -378,6 +404,7 @@ std::string TextPool::flatten(Text t) const {
 void TextPool::free_all() {
   impl_->arena.reset();
   impl_->interned.reset();
+  impl_->forget_runs();
   impl_->stack.clear();
 }
 
