@@ -54,3 +54,73 @@ assignment_operator:
 	| SHIFT_RIGHT_EQUAL
 		{ $$ = J("ShiftRight"); }
 	;
+
+/* Type-parameter constraints: New, Class, Structure and lists in braces */
+
+generic_type:
+	identifier AS generic_constraint_keyword
+		{ $$ = J("<GenericType>", $1, "</GenericType><GenericConstraint>", $3, "</GenericConstraint>"); }
+	| identifier AS '{' generic_constraint_list '}'
+		{ $$ = J("<GenericType>", $1, "</GenericType><GenericConstraint>", $4, "</GenericConstraint>"); }
+	;
+
+generic_constraint_list:
+	generic_constraint
+	| generic_constraint_list ',' generic_constraint
+		{ $$ = J($1, $3); }
+	;
+
+generic_constraint:
+	generic_type_name_opt
+	| generic_constraint_keyword
+	;
+
+generic_constraint_keyword:
+	NEW
+		{ $$ = J("<NewConstraint/>"); }
+	| CLASS
+		{ $$ = J("<ClassConstraint/>"); }
+	| STRUCTURE
+		{ $$ = J("<StructureConstraint/>"); }
+	;
+
+/* Using with an expression as its resource.  A name with arguments and
+   nothing after them is a call, not an array declarator: the line end
+   after it is shifted into this rule rather than reduced to an empty
+   initializer (the shift/reduce conflicts on LINE_TERMINATOR, COMMENT and
+   ':'). */
+
+using_block_statement:
+	attributes_opt USING identifier argument_list_list opening_comment_opt_statement_terminator block_opt END_USING
+		{ $$ = J("<UsingStatementBlock>", $1, "<UsingResource><IndexOrInvocationExpression><Expression><InvocationTargetExpression><Child>", $3, "</Child></InvocationTargetExpression>\n</Expression>", $4, "</IndexOrInvocationExpression>\n</UsingResource>", $5, $6, "</UsingStatementBlock>\n"); }
+	| attributes_opt USING using_resource_expression opening_comment_opt_statement_terminator block_opt END_USING
+		{ $$ = J("<UsingStatementBlock>", $1, "<UsingResource>", $3, "</UsingResource>", $4, $5, "</UsingStatementBlock>\n"); }
+	;
+
+/* Resources that no declarator can begin like */
+using_resource_expression:
+	new_expression
+	| cast_expression
+	| me_expression '.' identifier_or_keyword
+		{ $$ = J("<InvocationTargetExpression><Parent>", $1, "</Parent><Child>", $3, "</Child></InvocationTargetExpression>\n"); }
+	| me_expression '.' identifier_or_keyword argument_list
+		{ $$ = J("<IndexOrInvocationExpression><Expression><InvocationTargetExpression><Parent>", $1, "</Parent><Child>", $3, "</Child></InvocationTargetExpression>\n</Expression>", $4, "</IndexOrInvocationExpression>\n"); }
+	;
+
+/* A single-line If whose parts are statement lists.  A ':' after a
+   statement of the If is shifted, so the statements after it belong to
+   the If (the shift/reduce conflict on ':'); a ':' before the line end
+   closes the list. */
+
+line_if_body:
+	colon_separated_statements ':' line_if_more
+		{ $$ = J("<StatementCollection>", $1, $3, "</StatementCollection>"); }
+	;
+
+line_if_more:
+	colon_separated_statements
+	| colon_separated_statements ':' line_if_more
+		{ $$ = J($1, $3); }
+	| %empty
+		{ $$ = J(""); }
+	;

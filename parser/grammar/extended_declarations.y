@@ -2,11 +2,19 @@
    that only its scanner rules return, and the nonterminals of the
    extension rules.  They stand behind the base declarations, so every base
    symbol keeps its number.  The conflicts of the base plus extension
-   rules, each settled on purpose (see extended.y):
-   expect 2 shift/reduce, 14 reduce/reduce */
+   rules, each settled on purpose: the base's 2 shift/reduce and 14
+   reduce/reduce as there; a ':' after a statement of a single-line If
+   continues its list, both after the first statement and later (2 shifts);
+   after Using, a name with arguments followed by the line's end (an error,
+   a comment, a line terminator or ':') is a call, not an array declarator
+   (4 shifts).  The build checks the counts:
+   expect 8 shift/reduce, 14 reduce/reduce */
 
 %define api.prefix {extended}
 
 %token <text> SHIFT_LEFT_EQUAL 472 SHIFT_RIGHT_EQUAL 473
 %token <text> EXTERNAL_SOURCE_DIRECTIVE 474 END_EXTERNAL_SOURCE_DIRECTIVE 475
 %token <text> WIDE_CHARACTER_LITERAL 476
+
+%type <text> generic_constraint_list generic_constraint generic_constraint_keyword
+%type <text> using_resource_expression line_if_more

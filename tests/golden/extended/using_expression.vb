@@ -1,0 +1,7 @@
+Module M
+    Sub S()
+        Using GetResource()
+            Work()
+        End Using
+    End Sub
+End Module
