@@ -1,5 +1,6 @@
 // Translates one file with the installed library: the document goes to
-// standard output, one line per syntax error to standard error.
+// standard output once it is valid, one line per syntax error and the
+// counts to standard error.
 #include <quilvane/quilvane.h>
 
 #include <cstdio>
@@ -30,9 +31,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "consumer: %s: not well-formed: %s\n", argv[1], problem.c_str());
     return 1;
   }
+  if (const std::string problem = quilvane::validate_document(t.document); !problem.empty()) {
+    std::fprintf(stderr, "consumer: %s: not valid: %s\n", argv[1], problem.c_str());
+    return 1;
+  }
   std::cout << t.document;
   for (const auto& e : t.errors) std::cerr << "line " << e.line << ": " << e.message << " at '" << e.token << "'\n";
   std::cerr << "version " << quilvane::version() << ", " << t.lines << " lines, " << t.errors.size() << " errors, "
-            << t.reports.size() << " reports\n";
+            << t.reports.size() << " reports\n"
+            << "schema " << quilvane::default_schema_path() << "\n";
   return 0;
 }

@@ -81,14 +81,18 @@ if(NOT tool_document MATCHES "^<SourceFile ")
 endif()
 
 # Each consumer gives the tool's document and reports the one syntax error.
-function(check_consumer exe)
+# The shared library finds the schema installed beside it.
+function(check_consumer exe schema)
   run(COMMAND ${exe} ${fixture} ENV ${ARGN} OUT document ERR report)
   if(NOT document STREQUAL tool_document)
     message(FATAL_ERROR "${exe}: the document differs from the tool's:\n${document}")
   endif()
   string(REGEX REPLACE "\\." "\\\\." v "${VERSION}")
-  if(NOT report MATCHES "^line 3: [^\n]+ at '='\nversion ${v}, 7 lines, 1 errors, 1 reports\n$")
+  if(NOT report MATCHES "^line 3: [^\n]+ at '='\nversion ${v}, 7 lines, 1 errors, 1 reports\nschema ([^\n]+)\n$")
     message(FATAL_ERROR "${exe}: unexpected report:\n${report}")
+  endif()
+  if(schema STREQUAL "installed" AND NOT CMAKE_MATCH_1 STREQUAL "${prefix}/share/quilvane/quilvane.rng")
+    message(FATAL_ERROR "${exe}: the schema is not the installed one: ${CMAKE_MATCH_1}")
   endif()
 endfunction()
 
@@ -99,8 +103,8 @@ endif()
 run(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/consumer -B ${WORK}/cmake -DCMAKE_BUILD_TYPE=Release
             -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix} ${flags})
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake)
-check_consumer(${WORK}/cmake/consumer)
-check_consumer(${WORK}/cmake/consumer_static)
+check_consumer(${WORK}/cmake/consumer installed)
+check_consumer(${WORK}/cmake/consumer_static any)
 
 set(pc_env PKG_CONFIG_PATH=${libdir}/pkgconfig)
 run(COMMAND ${PKG_CONFIG} --cflags --libs quilvane ENV ${pc_env} OUT pc_flags)
@@ -108,4 +112,4 @@ separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
 run(COMMAND ${CXX} -std=c++20 ${extra} ${SOURCE_DIR}/examples/consumer/consumer.cpp ${pc_flags}
             -o ${WORK}/consumer_pc)
-check_consumer(${WORK}/consumer_pc LD_LIBRARY_PATH=${libdir})
+check_consumer(${WORK}/consumer_pc installed LD_LIBRARY_PATH=${libdir})

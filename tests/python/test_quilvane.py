@@ -156,9 +156,25 @@ def test_bad_arguments(call, error):
         call()
 
 
-def test_defines_are_accepted_in_both_forms():
-    for defines in ({"DEBUG": True, "LEVEL": 2, "NAME": '"x"'}, ["DEBUG", "LEVEL=2"]):
-        assert quilvane.translate("Module M\nEnd Module\n", defines=defines).ok
+def test_defines_choose_the_branch():
+    source = "#If DEBUG And LEVEL > 1 Then\nModule A\nEnd Module\n#Else\nModule B\nEnd Module\n#End If\n"
+
+    def modules(**options):
+        t = quilvane.translate(source, **options)
+        assert t.ok and not t.errors, options
+        return [name for name in ("A", "B") if f"<Name>{name}</Name>" in t.document]
+
+    rows = [
+        ({"defines": {"DEBUG": True, "LEVEL": 2}}, ["A"]),
+        ({"defines": ["DEBUG", "LEVEL=2"]}, ["A"]),
+        ({"defines": {"DEBUG": False, "LEVEL": 2}}, ["B"]),
+        ({"defines": {"DEBUG": "True", "LEVEL": "1"}}, ["B"]),
+        ({"conditional": True}, ["B"]),
+        ({}, ["A", "B"]),  # not evaluated: both branches are code
+        ({"defines": {"DEBUG": True}, "conditional": False}, ["A", "B"]),
+    ]
+    for options, expected in rows:
+        assert modules(**options) == expected, options
 
 
 def test_version():
