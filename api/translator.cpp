@@ -1,4 +1,5 @@
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -32,7 +33,8 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out) {
   // The rope is read a buffer at a time; a buffer of printable ASCII, tab and
   // line ends (nearly every one) goes out as it is, any other through the
   // encoder.
-  std::string stage(kSinkChunk, '\0');
+  const auto stage_bytes = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+  char* const stage = stage_bytes.get();
   std::string encoded;
   DocumentEncoder encoder(true);
   if (out.text != nullptr) out.text->reserve(out.text->size() + pool.length(t));
@@ -44,13 +46,13 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out) {
     return (*out.sink)(std::string_view(data, size));
   };
   TextPool::Reader reader(pool, t);
-  while (const std::size_t n = reader.read(stage.data(), stage.size())) {
-    if (!encoder.holding() && is_plain_xml_text(std::string_view(stage.data(), n))) {
-      if (!emit(stage.data(), n)) return false;
+  while (const std::size_t n = reader.read(stage, kSinkChunk)) {
+    if (!encoder.holding() && is_plain_xml_text(std::string_view(stage, n))) {
+      if (!emit(stage, n)) return false;
       continue;
     }
     encoded.clear();
-    encoder.feed(stage.data(), n, encoded);
+    encoder.feed(stage, n, encoded);
     if (!encoded.empty() && !emit(encoded.data(), encoded.size())) return false;
   }
   encoded.clear();

@@ -113,6 +113,27 @@ class Arena {
   std::size_t used_before_ = 0;
 };
 
+// memcpy for the short runs that markup is made of, without a call.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // A text with its bytes in one run, if it has them, seen through nodes that
 // only wrap another text.
 const TextNode* skip_wrappers(const TextNode* t) {
@@ -284,7 +305,23 @@ std::size_t TextPool::Reader::read(char* buf, std::size_t max) {
       stack_.pop_back();
       continue;
     }
-    const TextPart& part = node->parts()[top.next++];
+    // The node's parts in one sweep while they fit: most are short markup.
+    const TextPart* parts = node->parts();
+    std::uint32_t next = top.next;
+    while (next < node->count) {
+      const TextPart& part = parts[next];
+      const std::uint32_t size = part.size;
+      if (size == kChild || size > max - out) break;
+      copy_short(buf + out, static_cast<const char*>(part.ptr), size);
+      out += size;
+      ++next;
+    }
+    if (next == node->count) {
+      top.next = next;
+      continue;
+    }
+    const TextPart& part = parts[next];
+    top.next = next + 1;
     if (part.size == kChild) {
       stack_.push_back(Frame{static_cast<const TextNode*>(part.ptr), 0});  // top is not used after
     } else {

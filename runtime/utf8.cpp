@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv {
 
 namespace {
@@ -93,6 +97,21 @@ bool is_plain_xml_text(std::string_view bytes) {
   auto plain = [](unsigned char b) { return b < 0x80 && (b >= 0x20 || b == '\t' || b == '\n' || b == '\r'); };
   const char* p = bytes.data();
   const char* end = p + bytes.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a signed compare below 0x20 also catches every
+  // byte of 0x80 and above; tab, line feed and carriage return are let off.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmplt_epi8(v, space);
+    const __m128i allowed =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+    if (_mm_movemask_epi8(_mm_andnot_si128(allowed, low)) != 0) return false;
+  }
+#endif
   // Eight bytes at a time: none with the high bit, and only the few words
   // holding a byte below 0x20 (line ends, mostly) looked at byte by byte.
   for (; end - p >= 8; p += 8) {
