@@ -61,6 +61,9 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+// What reports and messages call an input.
+std::string Shown(const Job& job) { return job.path == "-" ? "<stdin>" : job.path; }
+
 class Worker {
  public:
   explicit Worker(const RunSettings& settings) : settings_(settings) {
@@ -73,9 +76,9 @@ class Worker {
     try {
       Translate(job, r);
     } catch (const std::bad_alloc&) {
-      Fail(r, job.path + ": out of memory");
+      Fail(r, Shown(job) + ": out of memory");
     } catch (const std::exception& e) {
-      Fail(r, job.path + ": " + e.what());
+      Fail(r, Shown(job) + ": " + e.what());
     }
     file_.Abort();
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -111,11 +114,11 @@ class Worker {
 
   void Translate(const Job& job, FileResult& r) {
     suppress_ = false;
-    if (!job.failure.empty()) return Fail(r, job.path + ": " + job.failure);
+    if (!job.failure.empty()) return Fail(r, Shown(job) + ": " + job.failure);
     std::string error;
-    if (!ReadSource(job.path, settings_.max_input_size, source_, &error)) return Fail(r, job.path + ": " + error);
+    if (!ReadSource(job.path, settings_.max_input_size, source_, &error)) return Fail(r, Shown(job) + ": " + error);
     r.bytes_in = source_.size();
-    const std::string name = job.path == "-" ? "<stdin>" : job.path;
+    const std::string name = Shown(job);
     // A document that is checked, queried or shown is held whole; otherwise
     // it streams into its file.
     const bool hold = settings_.to_stdout || query_ || !settings_.checks.empty();
@@ -153,7 +156,7 @@ class Worker {
     const bool syntax_errors = t.error_elements > 0 || !t.errors.empty();
     if (!t.ok()) {
       file_.Abort();
-      return Fail(r, job.path + ": no document: " + t.reason);
+      return Fail(r, name + ": no document: " + t.reason);
     }
     if (settings_.fail_on_syntax_error && syntax_errors) r.failed = true;
 
@@ -166,14 +169,14 @@ class Worker {
     r.bytes_out = t.document.size();
     for (const DocumentCheck& check : settings_.checks) {
       const std::string problem = check.check(t.document);
-      if (!problem.empty()) Fail(r, job.path + ": " + check.what + ": " + problem);
+      if (!problem.empty()) Fail(r, Shown(job) + ": " + check.what + ": " + problem);
     }
     if (query_) {
       std::string problem;
-      r.matches = query_->Run(t.document, job.path, r.out, &problem);
+      r.matches = query_->Run(t.document, name, r.out, &problem);
       if (r.matches < 0) {
         r.matches = 0;
-        Fail(r, job.path + ": " + problem);
+        Fail(r, Shown(job) + ": " + problem);
       }
       return;
     }
@@ -199,7 +202,7 @@ class Worker {
 
 std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   nlohmann::ordered_json line;
-  line["path"] = job.path;
+  line["path"] = Shown(job);
   line["output"] = writes && r.wrote ? nlohmann::ordered_json(job.shown_output) : nullptr;
   line["status"] = r.broken                                         ? "failed"
                    : r.syntax_errors > 0 || !r.first_errors.empty() ? "syntax-errors"

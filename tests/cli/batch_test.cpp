@@ -8,24 +8,13 @@
 
 namespace {
 
+using qv::testing::CopyCorpus;
 using qv::testing::ReadAll;
 using qv::testing::RunTool;
 using qv::testing::TempDir;
 using qv::testing::Tree;
 
 namespace fs = std::filesystem;
-
-// Every golden input and the sample, in a tree of folders, with syntax
-// errors, abandoned parses and a missing file among them.
-void CopyCorpus(const TempDir& dir) {
-  for (const auto& entry : fs::recursive_directory_iterator(QV_GOLDEN_DIR)) {
-    if (entry.path().extension() != ".vb") continue;
-    const fs::path rel = fs::relative(entry.path(), QV_GOLDEN_DIR);
-    fs::create_directories(dir.path() / "src" / rel.parent_path());
-    fs::copy_file(entry.path(), dir.path() / "src" / rel);
-  }
-  fs::copy_file(QV_SAMPLE, dir.path() / "src" / "sample.vb");
-}
 
 TEST(Batch, EightThreadsGiveWhatOneThreadGives) {
   // The same tree twice, so that paths in messages and reports agree.

@@ -42,4 +42,18 @@ inline std::map<std::string, std::string> Tree(const std::filesystem::path& root
   return files;
 }
 
+#ifdef QV_GOLDEN_DIR
+// Every golden input and the sample under dir/src, in the golden folders.
+inline void CopyCorpus(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::recursive_directory_iterator(QV_GOLDEN_DIR)) {
+    if (entry.path().extension() != ".vb") continue;
+    const fs::path rel = fs::relative(entry.path(), QV_GOLDEN_DIR);
+    fs::create_directories(dir.path() / "src" / rel.parent_path());
+    fs::copy_file(entry.path(), dir.path() / "src" / rel);
+  }
+  fs::copy_file(QV_SAMPLE, dir.path() / "src" / "sample.vb");
+}
+#endif
+
 }  // namespace qv::testing

@@ -377,7 +377,7 @@ TEST(BadInput, DevicesFoldersAndOversizedInputsAreRefusedAndTheBatchGoesOn) {
       {"--stdout /dev/zero", "", "quilvane: /dev/zero: cannot read: a device, not a source file\n"},
       {"--stdout .", "", "quilvane: .: cannot read: Is a directory\n"},
       {"--dump-tokens .", "", "quilvane: .: cannot read: Is a directory\n"},
-      {"--stdout --max-input-size 1K -", "<big.vb", "quilvane: -: cannot read: larger than the input size limit"},
+      {"--stdout --max-input-size 1K -", "<big.vb", "quilvane: <stdin>: cannot read: larger than the input size limit"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(dir, c.args, c.input);

@@ -14,13 +14,7 @@ namespace fs = std::filesystem;
 
 TEST(Validate, EveryGoldenInputAndTheSampleMatchTheSchema) {
   TempDir dir;
-  for (const auto& entry : fs::recursive_directory_iterator(QV_GOLDEN_DIR)) {
-    if (entry.path().extension() != ".vb") continue;
-    const fs::path rel = fs::relative(entry.path(), QV_GOLDEN_DIR);
-    fs::create_directories(dir.path() / "src" / rel.parent_path());
-    fs::copy_file(entry.path(), dir.path() / "src" / rel);
-  }
-  fs::copy_file(QV_SAMPLE, dir.path() / "src" / "sample.vb");
+  qv::testing::CopyCorpus(dir);
   const auto run = RunTool(dir, "-q -j 4 --validate -o out src");
   // Some golden inputs give no document (status 1); none may fail the schema.
   EXPECT_EQ(run.err.find("does not match the schema"), std::string::npos) << run.err;
