@@ -29,6 +29,7 @@ struct TempSlot {
 constexpr std::size_t kSlots = 1024;
 std::array<TempSlot, kSlots> g_slots;
 std::atomic<unsigned long> g_temp_counter{0};
+std::atomic<bool> g_progress_shown{false};
 
 int ClaimSlot() {
   for (std::size_t i = 0; i < kSlots; ++i) {
@@ -41,6 +42,10 @@ int ClaimSlot() {
 void SignalCleanup(int sig) {
   for (auto& slot : g_slots) {
     if (slot.state.load() == 2) ::unlinkat(slot.dirfd, slot.name, 0);
+  }
+  if (g_progress_shown.load()) {
+    const char erase[] = "\r\x1b[K";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, erase, sizeof erase - 1);
   }
   ::_exit(128 + sig);
 }
@@ -114,6 +119,8 @@ bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes
   if (!standard_input) ::close(fd);
   return true;
 }
+
+void SetProgressLineShown(bool shown) { g_progress_shown.store(shown); }
 
 void InstallSignalCleanup() {
   struct sigaction action {};

@@ -22,6 +22,8 @@ std::string SizeText(std::uint64_t bytes);
 // Installs the SIGINT and SIGTERM handlers that remove every live temporary
 // file and end the process with status 128 + the signal's number.
 void InstallSignalCleanup();
+// Whether a progress line stands on standard error, for the handlers to erase.
+void SetProgressLineShown(bool shown);
 
 // One output file being written: bytes go to a hidden temporary file in the
 // target's folder, which Commit renames over the target.  The temporary file

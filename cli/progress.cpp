@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "cli/io.h"
+
 namespace qv::cli {
 
 namespace {
@@ -54,12 +56,14 @@ void Progress::Update(std::size_t done, const std::string& current) {
   if (line.size() > width) line.resize(width);
   std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
   shown_ = true;
+  SetProgressLineShown(true);
 }
 
 void Progress::Erase() {
   if (!shown_) return;
   std::fputs("\r\x1b[K", stderr);
   shown_ = false;
+  SetProgressLineShown(false);
 }
 
 }  // namespace qv::cli
