@@ -1,6 +1,7 @@
 """The Python module against the golden cases the tool is held to, its
 file and batch entry points, and the arguments it must refuse."""
 import os
+import threading
 import pathlib
 import xml.etree.ElementTree as ET
 
@@ -107,6 +108,27 @@ def test_translate_files_in_order_as_one_by_one():
     for p, t, e in zip(paths, got, expected):
         assert (t.name, t.document, t.errors, t.reports, t.lines) == \
             (e.name, e.document, e.errors, e.reports, e.lines), p
+
+
+def test_python_threads_translating_at_once():
+    paths = [vb for vb, _, _ in golden_cases()]
+    expected = [quilvane.translate_file(p).document for p in paths]
+    failures = []
+
+    def batch():
+        if [t.document for t in quilvane.translate_files(paths, jobs=2)] != expected:
+            failures.append("translate_files")
+
+    def one_by_one():
+        if [quilvane.translate(p.read_bytes(), str(p)).document for p in paths] != expected:
+            failures.append("translate")
+
+    threads = [threading.Thread(target=f) for f in (batch, one_by_one) * 3]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []
 
 
 def test_translate_files_raises_at_an_unreadable_file_and_goes_on(tmp_path):
