@@ -124,3 +124,70 @@ line_if_more:
 	| %empty
 		{ $$ = J(""); }
 	;
+
+/* Generic types: arrays of them, members of them, open ones in GetType */
+
+type_name_rank_list_list_opt:
+	type_name generic_list rank_list_list
+		{ $$ = J("<ArrayType>", $1, $2, $3, "</ArrayType>"); }
+	| type_name generic_list '.' qualified_identifier
+		{ $$ = J("<NestedTypeName><Parent><GenericType>", $1, $2, "</GenericType></Parent>", $4, "</NestedTypeName>"); }
+	;
+
+generic_type_name_opt:
+	type_name generic_list_list '.' qualified_identifier
+		{ $$ = J("<NestedTypeName><Parent><GenericType>", $1, $2, "</GenericType></Parent>", $4, "</NestedTypeName>"); }
+	;
+
+meta_type_expression:
+	GETTYPE '(' type_name '(' OF rank_list_count ')' ')'
+		{ $$ = J("<GetTypeExpression><OpenGenericType>", $3, "<TypeParameterCount>", int_to_string($<num>6), "</TypeParameterCount></OpenGenericType></GetTypeExpression>\n"); }
+	;
+
+/* A generic method or type named without arguments, as a value or before
+   a member: o.Find(Of T).Name, AddressOf F(Of T) */
+
+expression:
+	generic_name_expression
+	;
+
+operable_expression:
+	generic_name_expression
+	;
+
+generic_name_expression:
+	invocation_target_expression generic_list_list
+		{ $$ = J("<IndexOrInvocationExpression><Expression>", $1, "</Expression>", $2, "</IndexOrInvocationExpression>\n"); }
+	;
+
+delegate_argument_expression:
+	ADDRESSOF invocation_target_expression generic_list_list
+		{ $$ = J("<DelegateArgumentExpression><IndexOrInvocationExpression><Expression>", $2, "</Expression>", $3, "</IndexOrInvocationExpression>\n</DelegateArgumentExpression>\n"); }
+	;
+
+/* Generic types in Catch and in Imports aliases */
+
+identifier_as_type_name_opt:
+	identifier AS type_name generic_list_list
+		{ $$ = J("<Exception><Name>", $1, "</Name><GenericType>", $3, $4, "</GenericType></Exception>\n"); }
+	;
+
+imports_clause:
+	identifier '=' qualified_identifier generic_list_list
+		{ $$ = J("<Import><Alias>", $1, "</Alias><ImportValue>", $3, $4, "</ImportValue></Import>\n"); }
+	;
+
+/* Implements A.B.I(Of T).M: generic arguments on any part of the name */
+
+qualified_generic_type_identifier:
+	qualified_generic_type_identifier '.' identifier_or_keyword generic_type_opt
+		{ $$ = J($1, "<Child>", $3, "</Child>", $4); }
+	;
+
+/* A member Const with several declarators: a field declaration marked
+   Constant, as a local Const is */
+
+constant_member_declaration:
+	attributes_opt common_modifiers_opt CONST identifier as_type_name_opt '=' constant_expression ',' declarators comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
+		{ $$ = J("<VariableDeclaration", LN, ">", $1, $2, "<Constant/><Declarator Create='false'><Name>", $4, "</Name>", type_from_type_character($5, $4), "<VariableInitializer>", $7, "</VariableInitializer>\n</Declarator>\n", $9, $10, "</VariableDeclaration>", $11, "\n"); }
+	;

@@ -18,3 +18,4 @@
 
 %type <text> generic_constraint_list generic_constraint generic_constraint_keyword
 %type <text> using_resource_expression line_if_more
+%type <text> generic_name_expression
