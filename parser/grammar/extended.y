@@ -97,10 +97,15 @@ using_block_statement:
 		{ $$ = J("<UsingStatementBlock>", $1, "<UsingResource>", $3, "</UsingResource>", $4, $5, "</UsingStatementBlock>\n"); }
 	;
 
-/* Resources that no declarator can begin like */
+/* Resources that no declarator can begin like: a name followed by '.'
+   is a member access, never a declarator */
 using_resource_expression:
 	new_expression
 	| cast_expression
+	| operable_expression '.' identifier_or_keyword
+		{ $$ = J("<InvocationTargetExpression><Parent>", $1, "</Parent><Child>", $3, "</Child></InvocationTargetExpression>\n"); }
+	| operable_expression '.' identifier_or_keyword argument_list
+		{ $$ = J("<IndexOrInvocationExpression><Expression><InvocationTargetExpression><Parent>", $1, "</Parent><Child>", $3, "</Child></InvocationTargetExpression>\n</Expression>", $4, "</IndexOrInvocationExpression>\n"); }
 	| me_expression '.' identifier_or_keyword
 		{ $$ = J("<InvocationTargetExpression><Parent>", $1, "</Parent><Child>", $3, "</Child></InvocationTargetExpression>\n"); }
 	| me_expression '.' identifier_or_keyword argument_list

@@ -7,8 +7,10 @@
    continues its list, both after the first statement and later (2 shifts);
    after Using, a name with arguments followed by the line's end (an error,
    a comment, a line terminator or ':') is a call, not an array declarator
-   (4 shifts).  The build checks the counts:
-   expect 8 shift/reduce, 14 reduce/reduce */
+   (4 shifts); a '(' right after the name there opens a declarator's bounds,
+   not a call to take a member of (1 shift); a '(' after Using x.M or
+   Using Me.M opens M's arguments (2 shifts).  The build checks the counts:
+   expect 11 shift/reduce, 14 reduce/reduce */
 
 %define api.prefix {extended}
 

@@ -10,6 +10,10 @@ Module M
         End Using
         Using Me.Resource
         End Using
+        Using pool.Take(2)
+        End Using
+        Using owner.Resource
+        End Using
         If a Then x = 1 : y = 2 Else z = 3
         If a Then x = 1 : y = 2 :
         If a Then x = 1 Else y = 2 : z = 3
