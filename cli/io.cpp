@@ -210,6 +210,8 @@ bool AtomicFile::Commit(std::string* error) {
   if (errno_ == 0 && ::renameat(dirfd_, temp_.c_str(), dirfd_, name_.c_str()) != 0) errno_ = errno;
   const int e = errno_;
   if (e != 0) {
+    // The descriptor is closed already, so Abort() alone would leave the file.
+    ::unlinkat(dirfd_, temp_.c_str(), 0);
     Abort();
     *error = WriteError(shown_, e);
     return false;

@@ -425,6 +425,24 @@ TEST(BadInput, WriteErrorsAreToldWithTheSystemsReason) {
   EXPECT_TRUE(fs::exists(dir.path() / "out/a.xml"));
 }
 
+// A write that fails part way (a full disk; here the file size limit) is
+// that file's failure and leaves no temporary file; the batch goes on.
+TEST(BadInput, AFailedWriteLeavesNoTemporaryFile) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  dir.Write("big.vb", CommentLines(20000));
+  const ToolRun run =
+      RunTool(dir, "", "; trap '' XFSZ; ulimit -f 256; '" QV_TOOL "' -j 1 big.vb a.vb 2>.err2; echo $? >.rc");
+  const std::string err = ReadAll((dir.path() / ".err2").string());
+  EXPECT_EQ(ReadAll((dir.path() / ".rc").string()), "1\n") << err;
+  EXPECT_TRUE(Has(err, "quilvane: big.xml: cannot write: File too large\n")) << err;
+  EXPECT_TRUE(fs::exists(dir.path() / "a.xml"));
+  EXPECT_FALSE(fs::exists(dir.path() / "big.xml"));
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(".qv-", 0), 0u) << entry.path();
+  }
+}
+
 TEST(BadInput, AnAbandonedParseSaysWhatHappened) {
   TempDir dir;
   dir.Write("e.vb", "Class C\n");
