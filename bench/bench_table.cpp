@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
 
   constexpr std::size_t kBase = 100 * 1024;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  double start_load[3] = {};
+  getloadavg(start_load, 3);
+  std::printf("%u cores, load average %.1f at the start\n", cores, start_load[0]);
   std::printf("%-44s %18s   %-16s %s\n", "measure", "figure", "target", "");
 
   // Shapes at 1x, 8x and 64x.
@@ -167,14 +170,17 @@ int main(int argc, char** argv) {
 
   // A batch of 2,000 files of mixed sizes, and 1,000 three-line files.
   const fs::path batch = work / "batch";
-  fs::create_directories(batch);
   std::vector<std::string> files;
   std::size_t batch_bytes = 0;
   for (unsigned i = 0; i < 2000; ++i) {
-    // Sizes from 1 KB to about 64 KB, most of them small, as in a code base.
+    // Sizes from 1 KB to about 64 KB, most of them small, in 20 folders of
+    // 100, as in a code base (thousands of files in one folder measure the
+    // file system's lock on that folder more than the translation).
     const std::size_t size = 1024u << (i % 7);
     const std::string source = qv::bench::generate("realistic", size + (i * 37) % 1024, i);
-    const fs::path in = batch / ("f" + std::to_string(i) + ".vb");
+    const fs::path folder = batch / ("d" + std::to_string(i % 20));
+    fs::create_directories(folder);
+    const fs::path in = folder / ("f" + std::to_string(i) + ".vb");
     WriteFile(in, source);
     files.push_back(in.string());
     batch_bytes += source.size();
@@ -201,7 +207,9 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> small;
   for (int i = 0; i < 1000; ++i) {
-    const fs::path in = batch / ("s" + std::to_string(i) + ".vb");
+    const fs::path folder = batch / ("s" + std::to_string(i % 20));
+    fs::create_directories(folder);
+    const fs::path in = folder / ("s" + std::to_string(i) + ".vb");
     WriteFile(in, "Module M" + std::to_string(i) + "\n    Dim x As Integer\nEnd Module\n");
     small.push_back(in.string());
   }
@@ -209,7 +217,10 @@ int main(int argc, char** argv) {
   Row("1000 three-line files -j 1: ms per file",
       tiny.status == 0 ? Fixed(tiny.seconds * 1000.0 / 1000.0, 3) : "exit " + std::to_string(tiny.status),
       "", tiny.status == 0 ? "" : Check(false));
-  std::printf("%u cores; %d target%s missed\n", cores, misses, misses == 1 ? "" : "s");
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("%u cores, load average %.1f at the end; %d target%s missed\n", cores, load[0], misses,
+              misses == 1 ? "" : "s");
   fs::remove_all(work);
   return misses == 0 ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 
 #include <quilvane/quilvane.h>
 
+#include "api/translation.h"
+#include "generate.h"
 #include "host/quilvane.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
@@ -104,6 +106,35 @@ TEST(WritePath, MixedEncodingsKeepEachValidSequence) {
   const auto t = quilvane::translate(source, "mixed.vb");
   EXPECT_NE(t.document.find(expected), std::string::npos) << t.document;
   EXPECT_EQ(SavedByTheClass(dir.Write("mixed.vb", source)), t.document);
+}
+
+// A context reused over a batch settles at the arena its largest file needs:
+// later rounds of the same batch, in any order, take nothing more.
+TEST(WritePath, ArenaDoesNotGrowAcrossABatch) {
+  std::vector<std::string> batch;
+  for (const std::size_t size : {200000u, 1000u, 50000u, 3000u}) {
+    for (const auto shape : qv::bench::shapes()) batch.push_back(qv::bench::generate(shape, size, 1));
+  }
+  Context ctx;
+  auto round = [&](bool reversed) {
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      const std::string& source = batch[reversed ? batch.size() - 1 - k : k];
+      auto input = Input::from_view(source);
+      std::size_t out = 0;
+      const quilvane::Sink sink = [&](std::string_view bytes) {
+        out += bytes.size();
+        return true;
+      };
+      const auto t = translate_input(ctx, *input, "b.vb", {}, DocumentOut{nullptr, &sink});
+      EXPECT_TRUE(t.ok() && t.errors.empty() && out > source.size()) << k;
+    }
+  };
+  round(false);
+  const std::size_t settled = ctx.pool.capacity();
+  for (int r = 0; r < 3; ++r) {
+    round(r % 2 == 1);
+    EXPECT_EQ(ctx.pool.capacity(), settled) << "round " << r;
+  }
 }
 
 }  // namespace
