@@ -362,21 +362,25 @@ Text TextPool::join(std::initializer_list<Piece> pieces) {
 }
 
 Text TextPool::join_pieces(std::span<const Piece> pieces) {
-  std::size_t k = 0;
-  while (k < pieces.size() && !pieces[k].is_null()) ++k;
-  if (k == 0) return nullptr;
-  if (k == 1 && pieces[0].text != nullptr) return pieces[0].text;
-
   // Empty pieces take no part, so count the others first and allocate
   // exactly; a join of one non-empty piece needs no rope node.
+  std::size_t k = 0;
   std::uint32_t n = 0;
   std::size_t only = 0;
-  for (std::size_t i = 0; i < k; ++i) {
-    const Piece& p = pieces[i];
-    if ((p.text != nullptr ? p.text->length : p.size) == 0) continue;
+  for (; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    if (p.text != nullptr) {
+      if (p.text->length == 0) continue;
+    } else if (p.data == nullptr) {
+      break;
+    } else if (p.size == 0) {
+      continue;
+    }
     ++n;
-    only = i;
+    only = k;
   }
+  if (k == 0) return nullptr;
+  if (k == 1 && pieces[0].text != nullptr) return pieces[0].text;
   if (n == 0) return impl_->run("", 0);
   if (n == 1) {
     const Piece& p = pieces[only];

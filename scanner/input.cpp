@@ -16,20 +16,6 @@ namespace {
 
 constexpr std::size_t kChunk = 8192;
 
-class StringSource final : public ByteSource {
- public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t read(char* buf, std::size_t max) override {
-    const std::size_t n = bytes_.copy(buf, max, pos_);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
-
 class ViewSource final : public ByteSource {
  public:
   explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
@@ -42,6 +28,17 @@ class ViewSource final : public ByteSource {
  private:
   std::string_view bytes_;
   std::size_t pos_ = 0;
+};
+
+// A view over bytes of its own.
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)), view_(bytes_) {}
+  std::size_t read(char* buf, std::size_t max) override { return view_.read(buf, max); }
+
+ private:
+  std::string bytes_;
+  ViewSource view_;
 };
 
 class StreamSource : public ByteSource {
