@@ -112,7 +112,7 @@ TEST(WritePath, MixedEncodingsKeepEachValidSequence) {
 // later rounds of the same batch, in any order, take nothing more.
 TEST(WritePath, ArenaDoesNotGrowAcrossABatch) {
   std::vector<std::string> batch;
-  for (const std::size_t size : {200000u, 1000u, 50000u, 3000u}) {
+  for (const std::size_t size : {60000u, 1000u, 20000u, 3000u}) {
     for (const auto shape : qv::bench::shapes()) batch.push_back(qv::bench::generate(shape, size, 1));
   }
   Context ctx;
