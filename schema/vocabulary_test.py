@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The cross-check finds each kind of drift between actions and schema."""
+"""The cross-checks find each kind of drift: actions against schema, reference against schema and golden cases."""
 
 import contextlib
 import io
@@ -77,6 +77,66 @@ class CrossCheck(unittest.TestCase):
             with open(grammar, "w") as f:
                 f.write(GRAMMAR.replace("@EXTRA@", ""))
             self.assertEqual(vocabulary.vocabulary([grammar])["Root"], {"LineNumber": set()})
+
+
+DOC = """# Reference
+
+- **Root** — the root.
+  Attributes: `LineNumber`
+  Children: `Arg`
+- **Arg** — an argument.
+  Attributes: `Type=A|B`
+  Children: `nothing`
+
+```vb
+Arg A
+```
+
+```xml
+<Root LineNumber='1'><Arg Type='A'/>
+```
+"""
+
+
+class ReferenceCheck(unittest.TestCase):
+    def run_check(self, doc):
+        with tempfile.TemporaryDirectory() as tmp:
+            schema = os.path.join(tmp, "s.rng")
+            with open(schema, "w") as f:
+                f.write(SCHEMA.replace("@EXTRA@", ""))
+            os.makedirs(os.path.join(tmp, "golden", "area"))
+            with open(os.path.join(tmp, "golden", "area", "case.vb"), "w") as f:
+                f.write("Arg A\n")
+            with open(os.path.join(tmp, "golden", "area", "case.xml"), "w") as f:
+                f.write("<Root LineNumber='1'><Arg Type='A'/></Root>\n")
+            path = os.path.join(tmp, "doc.md")
+            with open(path, "w") as f:
+                f.write(doc)
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                status = vocabulary.check_doc(path, schema, os.path.join(tmp, "golden"))
+            return status, out.getvalue()
+
+    def test_matching_reference_passes(self):
+        self.assertEqual(self.run_check(DOC), (0, ""))
+
+    def test_each_kind_of_drift_is_named(self):
+        cases = [
+            ("- **Arg** — an argument.\n  Attributes: `Type=A|B`\n  Children: `nothing`\n", "", "no entry for <Arg>"),
+            ("Children: `Arg`", "Children: `Arg*`", "the entry of <Root> says"),
+            ("Type=A|B", "Type=A", "the entry of <Arg> says"),
+            ("Arg A\n```", "Arg B\n```", "no golden case holds the example"),
+            ("<Arg Type='A'/>\n```", "<Arg Type='B'/>\n```", "no golden case holds the example"),
+            ("```xml\n<Root LineNumber='1'><Arg Type='A'/>", "```xml\n<Root LineNumber='1'>", "no example shows <Arg>"),
+            ("- **Root**", "- *stray* — no such pattern.\n- **Root**",
+             "the entry stray is neither an element nor a pattern"),
+        ]
+        for old, new, message in cases:
+            with self.subTest(message=message):
+                self.assertIn(old, DOC)
+                status, out = self.run_check(DOC.replace(old, new))
+                self.assertEqual(status, 1)
+                self.assertIn(message, out)
 
 
 if __name__ == "__main__":
