@@ -31,7 +31,8 @@ set(libdir ${prefix}/${LIBDIR})
 foreach(f bin/quilvane include/quilvane/quilvane.h ${LIBDIR}/libquilvane.a
           ${LIBDIR}/libquilvane.so ${LIBDIR}/pkgconfig/quilvane.pc
           ${LIBDIR}/cmake/Quilvane/QuilvaneConfig.cmake
-          ${LIBDIR}/cmake/Quilvane/QuilvaneConfigVersion.cmake)
+          ${LIBDIR}/cmake/Quilvane/QuilvaneConfigVersion.cmake
+          share/quilvane/quilvane.rng)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -79,6 +80,8 @@ run(COMMAND ${prefix}/bin/quilvane --stdout ${fixture} OUT tool_document STATUS 
 if(NOT tool_document MATCHES "^<SourceFile ")
   message(FATAL_ERROR "the installed tool gave no document:\n${tool_document}")
 endif()
+# The installed tool finds the installed schema.
+run(COMMAND ${prefix}/bin/quilvane --validate --stdout ${SOURCE_DIR}/examples/sample.vb OUT ignored)
 
 # Each consumer gives the tool's document and reports the one syntax error.
 # The shared library finds the schema installed beside it.
