@@ -143,7 +143,10 @@ std::vector<std::string> SplitList(const std::string& text, bool null_separated)
   while (start < text.size()) {
     auto end = text.find(separator, start);
     if (end == std::string::npos) end = text.size();
-    if (end > start) paths.push_back(text.substr(start, end - start));
+    std::size_t stop = end;
+    // A list saved with Windows line ends still names the files.
+    if (!null_separated && stop > start && text[stop - 1] == '\r') --stop;
+    if (stop > start) paths.push_back(text.substr(start, stop - start));
     start = end + 1;
   }
   return paths;

@@ -48,8 +48,8 @@ bool HasSourceSuffix(const std::string& name);
 // Which of shards slices path falls in (0-based), the same on every machine.
 unsigned ShardOf(const std::string& path, unsigned shards);
 
-// Splits a list of paths on line feeds, or on NULs when null_separated;
-// empty entries are dropped.
+// Splits a list of paths on line feeds (a carriage return before one is
+// dropped), or on NULs when null_separated; empty entries are dropped.
 std::vector<std::string> SplitList(const std::string& text, bool null_separated);
 
 }  // namespace qv::cli

@@ -127,11 +127,13 @@ TEST(Inputs, FilesFromReadsLinesOrNulSeparatedPaths) {
   TempDir dir;
   dir.Write("a.vb", kClean);
   dir.Write("line\nbreak.vb", kClean);
-  dir.Write("list.txt", "a.vb\n\nmissing.vb\n");
+  dir.Write("crlf.vb", kClean);
+  dir.Write("list.txt", "a.vb\n\nmissing.vb\ncrlf.vb\r\n");
   const ToolRun listed = RunTool(dir, "--files-from list.txt");
   EXPECT_EQ(listed.status, 1);
   EXPECT_TRUE(Has(listed.err, "quilvane: missing.vb: Could not open input file.")) << listed.err;
-  EXPECT_TRUE(Has(listed.err, "quilvane: 2 files, ")) << listed.err;
+  EXPECT_TRUE(Has(listed.err, "quilvane: 3 files, ")) << listed.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "crlf.xml"));
 
   dir.Write("list0", std::string("a.vb\0line\nbreak.vb\0", 20));
   const ToolRun piped = RunTool(dir, "--files-from - -0", "<list0");
