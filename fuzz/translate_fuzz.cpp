@@ -1,6 +1,6 @@
 // Fuzz target: the whole translation of one file.  Every document must be
-// well-formed, and two fresh translators must give the same bytes, reports
-// and outcome.
+// well-formed, and two fresh translators (one of them streaming the document
+// as the tool does) must give the same bytes, reports and outcome.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,9 +21,14 @@ void check(std::string_view source, const quilvane::Options& options) {
   quilvane::Translator first;
   quilvane::Translator second;
   const quilvane::Translation a = first.translate(source, "fuzz.vb", options);
-  const quilvane::Translation b = second.translate(source, "fuzz.vb", options);
+  // The second streams its document, as the tool writes a file.
+  std::string streamed;
+  const quilvane::Translation b = second.translate(source, "fuzz.vb", options, [&](std::string_view bytes) {
+    streamed.append(bytes);
+    return true;
+  });
   if (a.outcome != b.outcome) fail("outcomes differ", a.reason + " / " + b.reason);
-  if (a.document != b.document) fail("documents differ", "");
+  if (a.document != streamed) fail("documents differ", "");
   if (a.reports != b.reports) fail("reports differ", "");
   if (a.ok()) {
     if (a.document.empty()) fail("a document outcome without a document", "");
