@@ -494,6 +494,9 @@ int next_token(Context& ctx) {
     c.inactive_text = ctx.token_value.text();
     return COMMENT;
   }
+  // The inactive line's element is made once its line end is read; after
+  // that a comment of the same text may share its copy, so forget it.
+  if (code != LINE_TERMINATOR) c.inactive_text = nullptr;
   if (c.directive != 0) {
     if (code == LINE_TERMINATOR || code == END_OF_INPUT || code == ':') {
       finish_directive(ctx);

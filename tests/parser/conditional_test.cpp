@@ -92,6 +92,13 @@ TEST(Conditional, OnlyOneBranchOfABlockIsActive) {
   EXPECT_EQ(p.output.find("<Name>Four</Name>"), std::string::npos);
 }
 
+TEST(Conditional, AnInactiveLineLeavesALaterCommentOfTheSameTextAlone) {
+  // The inactive line " x" and the comment text " x" are the same text.
+  auto p = parse_conditional("#If False Then\n x\n#End If\n' x\nModule M\nEnd Module\n");
+  EXPECT_EQ(test::count_of(p.output, "<InactiveLine"), 1);
+  EXPECT_EQ(test::count_of(p.output, "<CommentLine"), 1);
+}
+
 TEST(Conditional, WithoutTheSettingEveryBranchIsCode) {
   auto p = test::parse_text("#If False Then\nModule One\nEnd Module\n#End If\n");
   EXPECT_NE(p.output.find("<Name>One</Name>"), std::string::npos);
