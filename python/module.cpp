@@ -342,6 +342,20 @@ PYBIND11_MODULE(quilvane, m) {
       py::arg("defines") = py::none(), py::arg("conditional") = py::none(),
       "Translates the file at path; the reports call it by its path unless name is given.");
 
+  m.def(
+      "validate",
+      [](const py::object& document, const py::object& schema) {
+        const std::string bytes = SourceBytes(document);
+        const std::string path = schema.is_none() ? std::string() : py::str(schema).cast<std::string>();
+        py::gil_scoped_release unlocked;
+        return quilvane::validate_document(bytes, path);
+      },
+      py::arg("document"), py::arg("schema") = py::none(),
+      "Checks a document (str or bytes) against the RELAX NG schema at schema (default: the installed one): "
+      "'' when it is valid, otherwise its first problem as 'line N: element E: message'.");
+  m.def("default_schema_path", &quilvane::default_schema_path,
+        "The schema validate uses by default; '' when none is found.");
+
   py::class_<Batch>(m, "_Batch")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &Batch::Next);

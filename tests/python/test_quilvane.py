@@ -201,3 +201,16 @@ def test_defines_choose_the_branch():
 
 def test_version():
     assert quilvane.__version__ == os.environ["QV_EXPECTED_VERSION"]
+
+
+def test_validate_against_the_schema():
+    assert quilvane.default_schema_path().endswith("quilvane.rng")
+    document = quilvane.translate("Module M\nSub S()\nx = 1\nEnd Sub\nEnd Module\n", "m.vb").document
+    assert quilvane.validate(document) == ""
+    assert quilvane.validate(document.encode()) == ""
+    broken = document.replace("<AssignTo>", "<AssignInto>", 1).replace("</AssignTo>", "</AssignInto>", 1)
+    problem = quilvane.validate(broken)
+    assert problem.startswith("line 2: element AssignInto: "), problem
+    assert "cannot read" in quilvane.validate(document, schema="/nonexistent/quilvane.rng")
+    with pytest.raises(TypeError):
+        quilvane.validate(42)
