@@ -178,7 +178,7 @@ Result TranslateFile(const py::handle& path, const py::object& name, const quilv
     if (source) {
       r.t = quilvane::translate(*source, r.name, options);
     } else {
-      error = errno;
+      error = errno != 0 ? errno : EIO;
     }
   }
   if (!source) RaiseOSError(error, path);
