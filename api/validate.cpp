@@ -12,6 +12,7 @@
 #include <libxml/globals.h>
 #include <libxml/relaxng.h>
 #include <libxml/xmlreader.h>
+#include <libxml/xmlschemastypes.h>
 
 #include <quilvane/quilvane.h>
 
@@ -90,9 +91,11 @@ class ThreadErrorsTo {
 };
 
 void InitialiseLibxml() {
-  // libxml2 sets up its global state on first use, which is not safe when
-  // threads start at once; a function-local static runs it once.
-  static const bool initialised = (xmlInitParser(), true);
+  // libxml2 sets up its global state, and the type tables that schema
+  // parsing registers, on first use, which is not safe when threads start at
+  // once (two threads each register a table and one leaks); a
+  // function-local static runs it once.
+  static const bool initialised = (xmlInitParser(), xmlRelaxNGInitTypes(), xmlSchemaInitTypes(), true);
   (void)initialised;
 }
 
