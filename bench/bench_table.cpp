@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 
 struct Run {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time of the child
   long peak_bytes = 0;
   int status = -1;
 };
@@ -57,19 +58,39 @@ Run Spawn(const std::vector<std::string>& argv, const std::string& out_path = "/
   wait4(pid, &status, 0, &usage);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.peak_bytes = usage.ru_maxrss * 1024L;
+  r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
 
-// The median time of n runs; the largest peak; the last status.
-Run Median(int n, const std::vector<std::string>& argv, const std::string& out_path = "/dev/null") {
-  std::vector<Run> runs;
-  for (int i = 0; i < n; ++i) runs.push_back(Spawn(argv, out_path));
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  Run m = runs[runs.size() / 2];
-  for (const Run& r : runs) m.peak_bytes = std::max(m.peak_bytes, r.peak_bytes);
-  m.status = runs.back().status;
-  return m;
+// Runs the commands in turn, rounds times over, so that a change in the
+// machine's load falls on all of them alike; for each, the median wall and
+// processor times, the largest peak and the worst status.
+std::vector<Run> Interleaved(int rounds, const std::vector<std::vector<std::string>>& commands) {
+  std::vector<std::vector<Run>> runs(commands.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t c = 0; c < commands.size(); ++c) runs[c].push_back(Spawn(commands[c]));
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::vector<Run> out;
+  for (const auto& r : runs) {
+    Run m;
+    std::vector<double> wall, cpu;
+    for (const Run& one : r) {
+      wall.push_back(one.seconds);
+      cpu.push_back(one.cpu_seconds);
+      m.peak_bytes = std::max(m.peak_bytes, one.peak_bytes);
+      m.status = std::max(m.status, one.status);
+    }
+    m.seconds = median(wall);
+    m.cpu_seconds = median(cpu);
+    out.push_back(m);
+  }
+  return out;
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -113,59 +134,64 @@ int main(int argc, char** argv) {
   std::printf("%u cores, load average %.1f at the start\n", cores, start_load[0]);
   std::printf("%-44s %18s   %-16s %s\n", "measure", "figure", "target", "");
 
-  // Shapes at 1x, 8x and 64x.
+  // Shapes at 1x, 8x and 64x; the tool's own path, each document streaming
+  // into FILE.xml beside its input.
+  constexpr std::size_t kFactors[3] = {1, 8, 64};
   fs::path realistic_in, realistic_out;
-  double realistic_seconds = 0;
   for (auto shape : qv::bench::shapes()) {
-    double seconds[3] = {};
-    for (int i = 0; i < 3; ++i) {
-      const std::size_t factor = i == 0 ? 1 : i == 1 ? 8 : 64;
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::size_t> sizes;
+    std::vector<fs::path> outs;
+    for (const std::size_t factor : kFactors) {
       const std::string source = qv::bench::generate(shape, kBase * factor);
       const fs::path in = work / (std::string(shape) + "-" + std::to_string(factor) + "x.vb");
-      const fs::path out = fs::path(in).replace_extension(".xml");
       WriteFile(in, source);
-      // The tool's own path: the document streams into FILE.xml beside the input.
-      const Run r = Median(factor == 64 ? 3 : 5, {tool, "-q", "-j", "1", in.string()});
-      const auto out_size = static_cast<double>(fs::file_size(out));
-      seconds[i] = r.seconds;
-      const std::string name = std::string(shape) + " " + std::to_string(factor) + "x (" +
-                               std::to_string(source.size() / 1024) + " KB in)";
-      if (r.status != 0) {
-        Row(name, "exit " + std::to_string(r.status), "", Check(false));
-        continue;
-      }
-      Row(name + " MB/s in", Fixed(static_cast<double>(source.size()) / 1e6 / r.seconds, 1), "", "");
-      const double per_byte = static_cast<double>(r.peak_bytes) / out_size;
-      if (factor == 64) {
-        Row(name + " peak B/out B", Fixed(per_byte, 2), shape == "realistic" ? "<= 3" : "",
-            shape == "realistic" ? Check(per_byte <= 3.0) : "");
-      } else {
-        Row(name + " peak B/out B", Fixed(per_byte, 2), "", "");
-      }
+      commands.push_back({tool, "-q", "-j", "1", in.string()});
+      sizes.push_back(source.size());
+      outs.push_back(fs::path(in).replace_extension(".xml"));
       if (shape == "realistic" && factor == 64) {
         realistic_in = in;
-        realistic_out = out;
-        realistic_seconds = r.seconds;
+        realistic_out = outs.back();
       }
     }
-    if (seconds[0] > 0 && seconds[1] > 0) {
-      const double a = seconds[1] / seconds[0];
-      Row(std::string(shape) + " time 8x/1x", Fixed(a, 2), "<= 9", Check(a <= 9.0));
+    const std::vector<Run> runs = Interleaved(5, commands);
+    bool all_ran = true;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Run& r = runs[i];
+      const std::string name = std::string(shape) + " " + std::to_string(kFactors[i]) + "x (" +
+                               std::to_string(sizes[i] / 1024) + " KB in)";
+      if (r.status != 0) {
+        Row(name, "exit " + std::to_string(r.status), "", Check(false));
+        all_ran = false;
+        continue;
+      }
+      Row(name + " MB/s in", Fixed(static_cast<double>(sizes[i]) / 1e6 / r.seconds, 1), "", "");
+      const double per_byte = static_cast<double>(r.peak_bytes) / static_cast<double>(fs::file_size(outs[i]));
+      const bool target = shape == "realistic" && kFactors[i] == 64;
+      Row(name + " peak B/out B", Fixed(per_byte, 2), target ? "<= 3" : "", target ? Check(per_byte <= 3.0) : "");
     }
-    if (seconds[1] > 0 && seconds[2] > 0) {
-      const double b = seconds[2] / seconds[1];
-      Row(std::string(shape) + " time 64x/8x", Fixed(b, 2), "<= 9", Check(b <= 9.0));
-    }
+    if (!all_ran) continue;
+    const double a = runs[1].seconds / runs[0].seconds;
+    const double b = runs[2].seconds / runs[1].seconds;
+    Row(std::string(shape) + " time 8x/1x", Fixed(a, 2), "<= 9", Check(a <= 9.0));
+    Row(std::string(shape) + " time 64x/8x", Fixed(b, 2), "<= 9", Check(b <= 9.0));
   }
 
-  // The 64x realistic translation against reading its own output.
-  if (!realistic_out.empty()) {
-    const Run lint = Median(3, {xmllint, "--noout", "--stream", realistic_out.string()});
-    const Run cat = Median(3, {"sh", "-c", "cat '" + realistic_out.string() + "' | cat"});
-    const double vs_lint = realistic_seconds / lint.seconds;
+  // The 64x realistic translation against reading its own output, in turns.
+  if (!realistic_out.empty() && fs::exists(realistic_out)) {
+    const std::vector<Run> runs =
+        Interleaved(5, {{tool, "-q", "-j", "1", realistic_in.string()},
+                        {xmllint, "--noout", "--stream", realistic_out.string()},
+                        {"sh", "-c", "cat '" + realistic_out.string() + "' | cat"}});
+    const Run& translation = runs[0];
+    const Run& lint = runs[1];
+    const Run& cat = runs[2];
+    const double vs_lint = translation.seconds / lint.seconds;
+    Row("realistic 64x: translation s", Fixed(translation.seconds, 3), "", translation.status == 0 ? "" : Check(false));
     Row("realistic 64x: xmllint --stream s", Fixed(lint.seconds, 3), "", lint.status == 0 ? "" : Check(false));
     Row("realistic 64x: translation / xmllint", Fixed(vs_lint, 2), "<= 1.0", Check(vs_lint <= 1.0));
-    Row("realistic 64x: translation / cat | cat", Fixed(realistic_seconds / cat.seconds, 2), "", "");
+    Row("realistic 64x: the same in processor time", Fixed(translation.cpu_seconds / lint.cpu_seconds, 2), "", "");
+    Row("realistic 64x: translation / cat | cat", Fixed(translation.seconds / cat.seconds, 2), "", "");
   }
 
   // A batch of 2,000 files of mixed sizes, and 1,000 three-line files.
@@ -185,24 +211,27 @@ int main(int argc, char** argv) {
     files.push_back(in.string());
     batch_bytes += source.size();
   }
-  auto batch_run = [&](unsigned jobs, const std::vector<std::string>& inputs) {
+  auto batch_command = [&](unsigned jobs, const std::vector<std::string>& inputs) {
     std::vector<std::string> args = {tool, "-q", "-j", std::to_string(jobs)};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    return Median(3, args);
+    return args;
   };
-  const Run one = batch_run(1, files);
+  std::vector<unsigned> counts = {1, 2, 4};
+  if (cores > 4) counts.push_back(cores);
+  std::vector<std::vector<std::string>> commands;
+  for (unsigned n : counts) commands.push_back(batch_command(n, files));
+  const std::vector<Run> batch_runs = Interleaved(5, commands);
+  const Run& one = batch_runs[0];
+  const std::string batch_name = "batch of 2000 (" + std::to_string(batch_bytes / 1024 / 1024) + " MB)";
   if (one.status != 0) {
-    Row("batch of 2000 (" + std::to_string(batch_bytes / 1024 / 1024) + " MB)", "exit " + std::to_string(one.status),
-        "needs -j", Check(false));
+    Row(batch_name, "exit " + std::to_string(one.status), "needs -j", Check(false));
   } else {
-    Row("batch of 2000 -j 1 s", Fixed(one.seconds, 3), "", "");
-    std::vector<unsigned> counts = {2, 4};
-    if (cores > 4) counts.push_back(cores);
-    for (unsigned n : counts) {
-      const Run r = batch_run(n, files);
-      const double speedup = one.seconds / r.seconds;
-      Row("batch of 2000 -j " + std::to_string(n) + " speed-up", Fixed(speedup, 2),
-          ">= " + Fixed(0.7 * n, 1), Check(r.status == 0 && speedup >= 0.7 * n));
+    Row(batch_name + " -j 1 s", Fixed(one.seconds, 3), "", "");
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+      const unsigned n = counts[i];
+      const double speedup = one.seconds / batch_runs[i].seconds;
+      Row("batch of 2000 -j " + std::to_string(n) + " speed-up", Fixed(speedup, 2), ">= " + Fixed(0.7 * n, 1),
+          Check(batch_runs[i].status == 0 && speedup >= 0.7 * n));
     }
   }
   std::vector<std::string> small;
@@ -213,7 +242,7 @@ int main(int argc, char** argv) {
     WriteFile(in, "Module M" + std::to_string(i) + "\n    Dim x As Integer\nEnd Module\n");
     small.push_back(in.string());
   }
-  const Run tiny = batch_run(1, small);
+  const Run tiny = Interleaved(3, {batch_command(1, small)})[0];
   Row("1000 three-line files -j 1: ms per file",
       tiny.status == 0 ? Fixed(tiny.seconds * 1000.0 / 1000.0, 3) : "exit " + std::to_string(tiny.status),
       "", tiny.status == 0 ? "" : Check(false));
