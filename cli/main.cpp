@@ -48,9 +48,11 @@ const char kHelp[] =
     "  -0, --null                paths in LIST are separated by NUL bytes (find -print0)\n"
     "      --follow              follow symbolic links to folders\n"
     "      --shard K/N           keep only the K-th of N fixed slices of the inputs\n"
-    "      --extended            accept the complete language\n"
-    "      --conditional         evaluate #Const and #If; inactive lines are kept as text\n"
-    "  -D, --define NAME[=VALUE] a conditional-compilation constant (True without a value)\n"
+    "      --extended            accept the complete language (3US, F(Of T).Name, <<=, Static Dim,\n"
+    "                            Using GetResource(), If a Then x = 1 : y = 2 Else z = 3, ...)\n"
+    "      --conditional         evaluate #Const, #If, #ElseIf and #Else; each line of an inactive\n"
+    "                            branch becomes an InactiveLine element instead of code\n"
+    "  -D, --define NAME[=VALUE] a constant for --conditional (True without a value; undefined is Nothing)\n"
     "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE: TEXT)\n"
     "      --xpath-xml           with --xpath, print the matching nodes as XML\n"
     "      --verify              check that each document is well-formed before it is written\n"
@@ -67,8 +69,9 @@ const char kHelp[] =
     "Exit status: 0 when every file gave a document, 1 when any gave none, 2 for a usage\n"
     "error or a schema that cannot be loaded.  With --xpath: 0 when something matched, 1 when nothing did, 2 on an error.\n"
     "\n"
-    "Example:\n"
-    "  quilvane -j 8 -o out --report run.jsonl src/\n";
+    "Examples:\n"
+    "  quilvane -j 8 -o out --report run.jsonl src/\n"
+    "  quilvane --extended --conditional -D DEBUG -D LEVEL=2 --stdout Form1.vb\n";
 
 int UsageError(const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "quilvane: %s\n", message.c_str());
