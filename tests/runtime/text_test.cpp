@@ -178,6 +178,40 @@ TEST(TextDeepRope, HundredThousandItemsFlattenWithEachByteCopiedBoundedTimes) {
   }
 }
 
+TEST(TextReader, AnyBufferSizeGivesTheWholeTextInOrder) {
+  TextPool pool;
+  Built b = build_list(pool, 3000, true);
+  Text t = pool.join({"<<", b.text, pool.copy(std::string(70000, 'x')), "", b.text, ">>"});
+  const std::string whole = "<<" + b.expected + std::string(70000, 'x') + b.expected + ">>";
+  for (const std::size_t size : {1u, 3u, 7u, 16u, 64u, 4096u, 1u << 20}) {
+    std::string got;
+    std::string buf(size, '\0');
+    TextPool::Reader reader(pool, t);
+    while (const std::size_t n = reader.read(buf.data(), size)) {
+      ASSERT_LE(n, size);
+      got.append(buf.data(), n);
+    }
+    EXPECT_EQ(got, whole) << "buffer of " << size;
+  }
+}
+
+TEST(TextPool, IdenticalShortCopiesAreKeptOnce) {
+  TextPool pool;
+  Text a = pool.copy("Integer");
+  const std::uint64_t copied = pool.bytes_copied();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(pool.copy("Integer"), a);
+  EXPECT_EQ(pool.bytes_copied(), copied);
+  EXPECT_NE(pool.copy("integer"), a);
+  // Long texts (comments, strings) are copied each time.
+  const std::string long_text(100, 'c');
+  EXPECT_NE(pool.copy(long_text), pool.copy(long_text));
+  // A new translation starts with nothing kept.
+  pool.free_all();
+  Text b = pool.copy("Integer");
+  EXPECT_EQ(pool.view(b), "Integer");
+  EXPECT_EQ(pool.bytes_copied(), copied + 7 + 200 + 7);
+}
+
 TEST(TextPool, FreeAllKeepsCapacityForTheNextTranslation) {
   TextPool pool;
   Built first = build_list(pool, 20000, true);
