@@ -52,12 +52,24 @@ namespace {
 class Arena {
  public:
   void* allocate(std::size_t size, std::size_t align) {
+    // The common case inline: room left in the current chunk.
+    const std::size_t start = (offset_ + align - 1) & ~(align - 1);
+    if (start <= limit_ && size <= limit_ - start) {
+      offset_ = start + size;
+      return base_ + start;
+    }
+    return allocate_slow(size, align);
+  }
+
+  void* allocate_slow(std::size_t size, std::size_t align) {
     for (;;) {
       if (current_ < chunks_.size()) {
         Chunk& c = chunks_[current_];
         std::size_t start = (offset_ + align - 1) & ~(align - 1);
         if (start <= c.size && size <= c.size - start) {
           offset_ = start + size;
+          base_ = c.data.get();
+          limit_ = c.size;
           return c.data.get() + start;
         }
         // Chunks kept from an earlier translation may be too small for this
@@ -77,6 +89,8 @@ class Arena {
     current_ = 0;
     offset_ = 0;
     used_before_ = 0;
+    base_ = chunks_.empty() ? nullptr : chunks_[0].data.get();
+    limit_ = chunks_.empty() ? 0 : chunks_[0].size;
   }
 
   std::size_t capacity() const {
@@ -111,6 +125,9 @@ class Arena {
   std::size_t current_ = 0;
   std::size_t offset_ = 0;
   std::size_t used_before_ = 0;
+  // The current chunk, for the inline case; no room before the first.
+  std::byte* base_ = nullptr;
+  std::size_t limit_ = 0;
 };
 
 // memcpy for the short runs that markup is made of, without a call.
