@@ -5,6 +5,8 @@
 
 #include <quilvane/quilvane.h>
 
+#include "libxml.h"
+
 namespace quilvane {
 
 namespace {
@@ -22,10 +24,7 @@ void KeepFirstError(void* arg, xmlErrorPtr error) {
 }  // namespace
 
 std::string check_document(std::string_view document) {
-  // libxml2 sets up its global state on first use, and that is not safe
-  // when threads start at once; a function-local static runs it once.
-  static const bool initialised = (xmlInitParser(), true);
-  (void)initialised;
+  detail::initialise_libxml();
   if (document.size() > static_cast<std::size_t>(INT_MAX)) return "line 0: document too large to check";
   xmlTextReaderPtr reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
                                                "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);

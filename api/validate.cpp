@@ -12,9 +12,10 @@
 #include <libxml/globals.h>
 #include <libxml/relaxng.h>
 #include <libxml/xmlreader.h>
-#include <libxml/xmlschemastypes.h>
 
 #include <quilvane/quilvane.h>
+
+#include "libxml.h"
 
 namespace quilvane {
 
@@ -90,15 +91,6 @@ class ThreadErrorsTo {
   void* saved_context_;
 };
 
-void InitialiseLibxml() {
-  // libxml2 sets up its global state, and the type tables that schema
-  // parsing registers, on first use, which is not safe when threads start at
-  // once (two threads each register a table and one leaks); a
-  // function-local static runs it once.
-  static const bool initialised = (xmlInitParser(), xmlRelaxNGInitTypes(), xmlSchemaInitTypes(), true);
-  (void)initialised;
-}
-
 }  // namespace
 
 std::string default_schema_path() {
@@ -122,7 +114,7 @@ struct Validator::Impl {
 };
 
 Validator::Validator(std::string_view schema_path) : impl_(std::make_unique<Impl>()) {
-  InitialiseLibxml();
+  detail::initialise_libxml();
   std::string path = schema_path.empty() ? default_schema_path() : std::string(schema_path);
   if (path.empty()) {
     impl_->schema_error = "no schema found (looked beside the program, the library and the source tree)";
