@@ -3,6 +3,7 @@
 //
 //   bench_table [TOOL [XMLLINT [WORK_DIR]]]
 //
+// WORK_DIR defaults to a folder in /dev/shm, or else in the build tree.
 // Every timing is the median of several runs of a child process; peak memory
 // is the child's own maximum resident set.
 #include <sys/resource.h>
@@ -123,7 +124,12 @@ int main(int argc, char** argv) {
   }
   const std::string tool = argc > 1 ? argv[1] : QV_TOOL;
   const std::string xmllint = argc > 2 ? argv[2] : "xmllint";
-  const fs::path work = argc > 3 ? argv[3] : QV_BENCH_WORK;
+  // In memory where the machine has a memory file system: the batches write
+  // hundreds of megabytes, and the figures are the tool's, not the disk's.
+  std::error_code shm_error;
+  const fs::path work = argc > 3                                ? fs::path(argv[3])
+                        : fs::is_directory("/dev/shm", shm_error) ? fs::path("/dev/shm") / ("quilvane-bench-" + std::to_string(getpid()))
+                                                                : fs::path(QV_BENCH_WORK);
   fs::remove_all(work);
   fs::create_directories(work);
 
@@ -131,7 +137,7 @@ int main(int argc, char** argv) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   double start_load[3] = {};
   getloadavg(start_load, 3);
-  std::printf("%u cores, load average %.1f at the start\n", cores, start_load[0]);
+  std::printf("%u cores, load average %.1f at the start; files in %s\n", cores, start_load[0], work.c_str());
   std::printf("%-44s %18s   %-16s %s\n", "measure", "figure", "target", "");
 
   // Shapes at 1x, 8x and 64x; the tool's own path, each document streaming
