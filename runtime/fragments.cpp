@@ -43,23 +43,33 @@ Text strip_type_names(TextPool& pool, Text text, Text replacement) {
   if (text == nullptr) return pool.literal("");
   constexpr std::string_view kOpen = "<TypeName>";
   constexpr std::string_view kClose = "</TypeName>";
-  std::string_view rest = pool.view(text);
+  const std::string_view all = pool.view(text);
+  // A declarator's own type stands right after its name, or after the
+  // ArrayType that opens its bounds.  Type names elsewhere belong to the
+  // bounds' and initializers' expressions (New Foo(), CType(x, Foo)) and
+  // must keep their own names.
+  auto own_type_at = [all](std::size_t open) {
+    const std::string_view before = all.substr(0, open);
+    return before.ends_with("</Name>") || before.ends_with("</Name><ArrayType>");
+  };
   std::vector<Piece> out;
+  std::size_t kept_from = 0;
+  std::size_t search = 0;
   for (;;) {
-    std::size_t open = rest.find(kOpen);
-    if (open == std::string_view::npos) {
-      out.push_back(Piece::span(rest));
-      break;
-    }
-    out.push_back(Piece::span(rest.substr(0, open)));
+    const std::size_t open = all.find(kOpen, search);
+    if (open == std::string_view::npos) break;
+    search = open + kOpen.size();
+    if (!own_type_at(open)) continue;
+    out.push_back(Piece::span(all.substr(kept_from, open - kept_from)));
     // A null replacement ends that join early, leaving only the text before.
     if (replacement != nullptr) out.push_back(replacement);
-    std::size_t close = rest.find(kClose, open + kOpen.size());
+    const std::size_t close = all.find(kClose, search);
     // Nesting is not counted: the first closing tag ends the element.  With
     // none, the rest of the text is dropped.
-    if (close == std::string_view::npos) break;
-    rest.remove_prefix(close + kClose.size());
+    if (close == std::string_view::npos) return pool.join_pieces(out);
+    kept_from = search = close + kClose.size();
   }
+  out.push_back(Piece::span(all.substr(kept_from)));
   return pool.join_pieces(out);
 }
 

@@ -12,8 +12,9 @@ namespace qv {
 Text type_from_type_character(TextPool& pool, Text declared, Text identifier);
 // " LineNumber='N'" with N = lineno - 1 (lineno: the scanner's line counter).
 Text line_number_attribute(TextPool& pool, int lineno);
-// text with every <TypeName>...</TypeName> replaced (first closing tag, no
-// nesting); an empty text for a null text.
+// text with each declarator's own <TypeName>...</TypeName> (the one right
+// after its </Name>, or after </Name><ArrayType>) replaced (first closing
+// tag, no nesting); an empty text for a null text.
 Text strip_type_names(TextPool& pool, Text text, Text replacement);
 // The C0 controls other than tab, line feed and carriage return: no XML
 // document can hold them, not even in a CDATA section.

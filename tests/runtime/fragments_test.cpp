@@ -84,30 +84,36 @@ TEST(LineNumberAttribute, IsOneLessThanTheLineCounter) {
   for (const auto& [lineno, want] : cases) EXPECT_EQ(str(pool, line_number_attribute(pool, lineno)), want);
 }
 
-TEST(StripTypeNames, ReplacesUpToTheFirstClosingTag) {
+TEST(StripTypeNames, ReplacesEachDeclaratorsOwnTypeUpToTheFirstClosingTag) {
   struct Case {
     std::optional<std::string> text;
     std::optional<std::string> replacement;
     std::string want;
   };
   const std::string unknown = kUnknown;
+  const std::string n = "<Name>n</Name>";
   const Case cases[] = {
       {"<Name>a</Name>" + unknown + "x", "R", "<Name>a</Name>Rx"},
       {"<Name>a</Name>", "R", "<Name>a</Name>"},
       {"", "R", ""},
-      {"<TypeName>a</TypeName>,<TypeName>b</TypeName>", "R", "R,R"},
-      {"<TypeName></TypeName>", "R", "R"},
+      {n + "<TypeName>a</TypeName>," + n + "<TypeName>b</TypeName>", "R", n + "R," + n + "R"},
+      {n + "<ArrayType><TypeName>a</TypeName>(1)</ArrayType>", "R", n + "<ArrayType>R(1)</ArrayType>"},
+      {n + "<TypeName></TypeName>", "R", n + "R"},
+      // Type names of initializers and bounds are not the declarator's own.
+      {n + unknown + "<VariableInitializer><TypeName>Foo</TypeName></VariableInitializer>", "R",
+       n + "R<VariableInitializer><TypeName>Foo</TypeName></VariableInitializer>"},
+      {n + "<ArrayType>" + unknown + "<TypeName>Foo</TypeName></ArrayType>", "R",
+       n + "<ArrayType>R<TypeName>Foo</TypeName></ArrayType>"},
+      {"<TypeName>a</TypeName>", "R", "<TypeName>a</TypeName>"},
       // Not nesting-aware: the inner closing tag ends the element.
-      {"<TypeName><TypeName>x</TypeName>y</TypeName>z", "R", "Ry</TypeName>z"},
+      {n + "<TypeName><TypeName>x</TypeName>y</TypeName>z", "R", n + "Ry</TypeName>z"},
       // Unclosed: the replacement is written and the rest dropped.
-      {"a<TypeName>b", "R", "aR"},
-      {"<TypeName>x</TypeName>m<TypeName>n", "R", "RmR"},
-      {"</TypeName>a<TypeName>b</TypeName>", "R", "</TypeName>aR"},
+      {n + "<TypeName>b", "R", n + "R"},
       // The replacement is not searched again.
-      {"<TypeName>a</TypeName>b", "<TypeName>Integer</TypeName>", "<TypeName>Integer</TypeName>b"},
-      {"p<TypeName>a</TypeName>q", "", "pq"},
+      {n + "<TypeName>a</TypeName>b", "<TypeName>Integer</TypeName>", n + "<TypeName>Integer</TypeName>b"},
+      {n + "<TypeName>a</TypeName>q", "", n + "q"},
       // A null replacement cuts each join short, as any join does.
-      {"p<TypeName>a</TypeName>q", std::nullopt, "pq"},
+      {n + "<TypeName>a</TypeName>q", std::nullopt, n + "q"},
       {std::nullopt, "R", ""},
   };
   for (const Case& c : cases) {
