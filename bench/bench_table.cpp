@@ -226,6 +226,24 @@ int main(int argc, char** argv) {
   if (cores > 4) counts.push_back(cores);
   std::vector<std::vector<std::string>> commands;
   for (unsigned n : counts) commands.push_back(batch_command(n, files));
+  // The machine's own ceiling for the widest batch: as many separate -j 1
+  // processes, each on its slice, with nothing shared between them.  When all
+  // cores are busy each one runs slower (shared caches, memory bandwidth, the
+  // host's scheduling), and no batch engine can beat that.
+  const unsigned widest = counts.back();
+  const fs::path list = work / "batch.list";
+  {
+    std::string names;
+    for (const std::string& f : files) names += f + "\n";
+    WriteFile(list, names);
+  }
+  std::string separate;
+  for (unsigned k = 1; k <= widest; ++k) {
+    separate += "'" + tool + "' -q -j 1 --shard " + std::to_string(k) + "/" + std::to_string(widest) +
+                " --files-from '" + list.string() + "' & ";
+  }
+  separate += "wait";
+  commands.push_back({"/bin/sh", "-c", separate});
   const std::vector<Run> batch_runs = Interleaved(5, commands);
   const Run& one = batch_runs[0];
   const std::string batch_name = "batch of 2000 (" + std::to_string(batch_bytes / 1024 / 1024) + " MB)";
@@ -239,6 +257,12 @@ int main(int argc, char** argv) {
       Row("batch of 2000 -j " + std::to_string(n) + " speed-up", Fixed(speedup, 2), ">= " + Fixed(0.7 * n, 1),
           Check(batch_runs[i].status == 0 && speedup >= 0.7 * n));
     }
+    const Run& ceiling = batch_runs.back();
+    const double ceiling_speedup = one.seconds / ceiling.seconds;
+    Row("batch of 2000: " + std::to_string(widest) + " separate -j 1 processes speed-up",
+        ceiling.status == 0 ? Fixed(ceiling_speedup, 2) : "exit " + std::to_string(ceiling.status), "", "");
+    Row("batch of 2000: -j " + std::to_string(widest) + " / those processes",
+        Fixed(ceiling.seconds / batch_runs[counts.size() - 1].seconds, 2), "", "");
   }
   std::vector<std::string> small;
   for (int i = 0; i < 1000; ++i) {
