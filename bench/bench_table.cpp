@@ -226,21 +226,18 @@ int main(int argc, char** argv) {
   if (cores > 4) counts.push_back(cores);
   std::vector<std::vector<std::string>> commands;
   for (unsigned n : counts) commands.push_back(batch_command(n, files));
-  // The machine's own ceiling for the widest batch: as many separate -j 1
-  // processes, each on its slice, with nothing shared between them.  When all
-  // cores are busy each one runs slower (shared caches, memory bandwidth, the
-  // host's scheduling), and no batch engine can beat that.
+  // What the machine itself gives the widest batch: as many separate -j 1
+  // processes, each on a fixed slice, sharing nothing.  When all cores are
+  // busy each one runs slower (shared caches, memory bandwidth, the host's
+  // scheduling); this row tells that apart from the batch engine's own cost.
   const unsigned widest = counts.back();
-  const fs::path list = work / "batch.list";
-  {
-    std::string names;
-    for (const std::string& f : files) names += f + "\n";
-    WriteFile(list, names);
-  }
+  std::vector<std::string> slices(widest);
+  for (std::size_t i = 0; i < files.size(); ++i) slices[i % widest] += files[i] + "\n";
   std::string separate;
-  for (unsigned k = 1; k <= widest; ++k) {
-    separate += "'" + tool + "' -q -j 1 --shard " + std::to_string(k) + "/" + std::to_string(widest) +
-                " --files-from '" + list.string() + "' & ";
+  for (unsigned k = 0; k < widest; ++k) {
+    const fs::path list = work / ("slice" + std::to_string(k) + ".list");
+    WriteFile(list, slices[k]);
+    separate += "'" + tool + "' -q -j 1 --files-from '" + list.string() + "' & ";
   }
   separate += "wait";
   commands.push_back({"/bin/sh", "-c", separate});
