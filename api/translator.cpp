@@ -79,7 +79,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
     t.reason = "the input could not be read";
   } else if (rc == 1) {
     t.outcome = Outcome::Abandoned;
-    t.reason = "the input ended inside an open block";
+    t.reason = ctx.abandoned.empty() ? "the input ended inside an open block" : ctx.abandoned;
   } else if (rc == 2) {
     t.outcome = Outcome::StackOverflow;
     t.reason = "the input nests deeper than the parser's stack";
@@ -137,6 +137,8 @@ Translation Run(qv::Context& ctx, std::string_view source, std::string_view name
 }  // namespace
 
 Translation Translator::translate(std::string_view source, std::string_view name, const Options& options) {
+  // A moved-from translator gets a fresh state.
+  if (!impl_) impl_ = std::make_unique<Impl>();
   std::string document;
   Translation t = Run(impl_->ctx, source, name, options, qv::DocumentOut{&document, nullptr});
   t.document = std::move(document);
@@ -145,6 +147,7 @@ Translation Translator::translate(std::string_view source, std::string_view name
 
 Translation Translator::translate(std::string_view source, std::string_view name, const Options& options,
                                   const Sink& sink) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
   return Run(impl_->ctx, source, name, options, qv::DocumentOut{nullptr, &sink});
 }
 

@@ -58,5 +58,8 @@ int extended_parse(Context& ctx);
 void report_parse_error(Context& ctx, std::string_view message);
 // The same for a given line and token text.
 void report_parse_error_at(Context& ctx, int line, std::string_view token, std::string_view message);
+// Source text as a report quotes it: its first 80 bytes (never half a UTF-8
+// character), then "…" when there was more.
+std::string clip_source(std::string_view text);
 
 }  // namespace qv

@@ -130,7 +130,7 @@ class Evaluator {
       case Kind::Number: out = v.number; return true;
       case Kind::String:
         if (number_of(v.string, out)) return true;
-        return fail("\"" + v.string + "\" is not a number");
+        return fail("\"" + clip_source(v.string) + "\" is not a number");
     }
     return false;
   }
@@ -360,7 +360,7 @@ class Evaluator {
       case OCTAL_LITERAL:
       case FLOATING_POINT_LITERAL: {
         double n = 0;
-        if (!number_of(text, n)) return fail("'" + text + "' is not a number");
+        if (!number_of(text, n)) return fail("'" + clip_source(text) + "' is not a number");
         v = number(n);
         return true;
       }
@@ -370,7 +370,7 @@ class Evaluator {
         return true;
       }
       default:
-        return fail("'" + text + "' cannot stand in a directive expression");
+        return fail("'" + clip_source(text) + "' cannot stand in a directive expression");
     }
   }
 };
@@ -407,7 +407,7 @@ void finish_directive(Context& ctx) {
     const std::string u = upper(value.string);
     if (u == "TRUE" || u == "FALSE") return u == "TRUE";
     report_parse_error_at(ctx, c.directive_line, value.string,
-                          std::string("cannot evaluate the ") + what + " expression: \"" + value.string +
+                          std::string("cannot evaluate the ") + what + " expression: \"" + clip_source(value.string) +
                               "\" is not a Boolean");
     return false;
   };

@@ -42,6 +42,8 @@ struct Context {
   // InternalError elements built by this translation.
   std::int32_t error_count = 0;
   std::int32_t warning_count = 0;
+  // When the parse was abandoned: what was left open, in a few words.
+  std::string abandoned;
 
   // Every syntax-error report of this translation, in order; each report is
   // also passed to on_report when it is set (the command-line tool prints it).
@@ -62,6 +64,7 @@ struct Context {
     output_text = nullptr;
     error_count = 0;
     warning_count = 0;
+    abandoned.clear();
     reports.clear();
     syntax_errors.clear();
     conditional.clear();

@@ -45,13 +45,21 @@ constexpr std::size_t kMaxDepth = 10000;
 // Messages list the expected terminals only when there are fewer than this.
 constexpr int kMaxListedTerminals = 5;
 
+// The symbol of a stack entry and the line its first token stood on.
+struct EntryMark {
+  std::int32_t line;
+  std::int32_t symbol;
+};
+
 // The state and value stacks: room for kInitialDepth entries in the parse
 // function's own frame, then heap storage doubling up to kMaxDepth.
 class ParseStack {
   std::array<std::int16_t, kInitialDepth> initial_states_;
   std::array<SemanticValue, kInitialDepth> initial_values_;
+  std::array<EntryMark, kInitialDepth> initial_lines_;
   std::vector<std::int16_t> heap_states_;
   std::vector<SemanticValue> heap_values_;
+  std::vector<EntryMark> heap_lines_;
 
  public:
   ParseStack() = default;
@@ -60,6 +68,9 @@ class ParseStack {
 
   std::int16_t* states = initial_states_.data();
   SemanticValue* values = initial_values_.data();
+  // The line on which each entry's first token stood, for the message of an
+  // abandoned parse.
+  EntryMark* lines = initial_lines_.data();
   std::size_t capacity = kInitialDepth;
 
   // False when the stack is at its limit or no storage can be had.
@@ -69,15 +80,19 @@ class ParseStack {
     try {
       std::vector<std::int16_t> more_states(next);
       std::vector<SemanticValue> more_values(next);
+      std::vector<EntryMark> more_lines(next);
       std::copy_n(states, used, more_states.data());
       std::copy_n(values, used, more_values.data());
+      std::copy_n(lines, used, more_lines.data());
       heap_states_ = std::move(more_states);
       heap_values_ = std::move(more_values);
+      heap_lines_ = std::move(more_lines);
     } catch (const std::bad_alloc&) {
       return false;
     }
     states = heap_states_.data();
     values = heap_values_.data();
+    lines = heap_lines_.data();
     capacity = next;
     return true;
   }
@@ -143,6 +158,15 @@ std::string_view Automaton::display_name(int symbol) const {
   }
 }
 
+std::string clip_source(std::string_view text) {
+  constexpr std::size_t kQuoted = 80;
+  if (text.size() <= kQuoted) return std::string(text);
+  std::size_t end = kQuoted;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  for (std::size_t i = 0; i < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++i) --end;
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
 void report_parse_error(Context& ctx, std::string_view message) {
   report_parse_error_at(ctx, ctx.scanner.lineno(), ctx.scanner.token(), message);
 }
@@ -155,7 +179,7 @@ void report_parse_error_at(Context& ctx, int line, std::string_view token, std::
   report += "): \n  ";
   report += message;
   std::string shown;
-  append_visible(shown, token);
+  append_visible(shown, clip_source(token));
   report += " \nYYTEXT: ";
   report += shown;
   report += "\n";
@@ -164,21 +188,67 @@ void report_parse_error_at(Context& ctx, int line, std::string_view token, std::
   if (ctx.on_report) ctx.on_report(ctx.reports.back());
 }
 
+namespace {
+
+// The tokens that open a construct, as an abandoned parse names them.
+std::string_view construct_opened_by(std::string_view token) {
+  static constexpr std::pair<std::string_view, std::string_view> kOpeners[] = {
+      {"NAMESPACE", "Namespace"}, {"CLASS", "Class"},       {"STRUCTURE", "Structure"},   {"MODULE", "Module"},
+      {"INTERFACE", "Interface"}, {"ENUM", "Enum"},         {"SUB", "Sub"},               {"FUNCTION", "Function"},
+      {"PROPERTY", "Property"},   {"OPERATOR", "Operator"}, {"GET", "Get"},               {"SET", "Set"},
+      {"EVENT", "Event"},         {"IF", "If"},             {"WHILE", "While"},           {"DO", "Do"},
+      {"FOR", "For"},             {"SELECT", "Select"},     {"TRY", "Try"},               {"WITH", "With"},
+      {"SYNCLOCK", "SyncLock"},   {"USING", "Using"},       {"'('", "parenthesis"},       {"'{'", "brace"},
+      {"'<'", "attribute list"},
+  };
+  for (const auto& [name, construct] : kOpeners) {
+    if (name == token) return construct;
+  }
+  return {};
+}
+
+}  // namespace
+
 int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
   ParseStack stack;
   std::size_t top = 0;  // index of the top entry; entry 0 carries no value
   int state = 0;
   int lookahead = kNoLookahead;
   int recovering = 0;
+  // Where the first syntax error stood, and whether the input could have
+  // ended there (a complete file followed by text that does not parse).
+  int first_error_line = 0;
+  bool first_error_after_complete = false;
 
   auto reduce = [&](int rule) {
     int length = a.r2[rule];
     // A rule without an action passes its first symbol's record on.
     SemanticValue result = length > 0 ? stack.values[top + 1 - length] : SemanticValue{};
+    const int line = length > 0 ? stack.lines[top + 1 - length].line : ctx.scanner.lineno();
     actions.run(rule, &stack.values[top], result);
     top -= length;
     state = goto_state(a, stack.states[top], a.r1[rule]);
     stack.values[++top] = result;
+    stack.lines[top] = {line, a.r1[rule]};
+  };
+  // Why the parse is abandoned, for the caller's message.
+  auto abandon = [&] {
+    if (first_error_after_complete) {
+      ctx.abandoned = "the text from line " + std::to_string(first_error_line) +
+                      " on, after the last complete declaration, could not be parsed";
+      return 1;
+    }
+    for (std::size_t i = top; i > 0; --i) {
+      const int symbol = stack.lines[i].symbol;
+      if (symbol >= a.ntokens) continue;
+      const std::string_view construct = construct_opened_by(a.display_name(symbol));
+      if (construct.empty()) continue;
+      ctx.abandoned = "the input ended inside the " + std::string(construct) + " opened on line " +
+                      std::to_string(stack.lines[i].line);
+      return 1;
+    }
+    ctx.abandoned = "the input ended inside an open block";
+    return 1;
   };
 
   for (;;) {
@@ -202,8 +272,9 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
 
     if (action > 0) {
       if (action == a.final_state) return 0;
-      if (lookahead != kEndSymbol) lookahead = kNoLookahead;
       stack.values[++top] = ctx.token_value;
+      stack.lines[top] = {ctx.scanner.lineno(), lookahead};
+      if (lookahead != kEndSymbol) lookahead = kNoLookahead;
       if (recovering > 0) --recovering;
       state = action;
       continue;
@@ -215,6 +286,11 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
 
     // Syntax error.
     if (recovering == 0) {
+      if (first_error_line == 0) {
+        bool found = false;
+        first_error_line = ctx.scanner.lineno();
+        first_error_after_complete = explicit_action(a, state, kEndSymbol, &found) != 0;
+      }
       std::string message;
       try {
         message = syntax_error_message(a, state, lookahead);
@@ -225,7 +301,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     }
     if (recovering == kRecoveryTokens) {
       // Nothing was shifted since the last error: drop the token that failed.
-      if (lookahead == kEndSymbol) return 1;
+      if (lookahead == kEndSymbol) return abandon();
       lookahead = kNoLookahead;
     }
     recovering = kRecoveryTokens;
@@ -236,6 +312,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       int on_error = explicit_action(a, state, kErrorSymbol, &found);
       if (on_error > 0) {
         stack.values[++top] = ctx.token_value;
+        stack.lines[top] = {ctx.scanner.lineno(), kErrorSymbol};
         state = on_error;
         break;
       }
@@ -243,7 +320,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
         reduce(-on_error);
         break;
       }
-      if (top == 0) return 1;
+      if (top == 0) return abandon();
       --top;
     }
   }

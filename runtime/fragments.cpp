@@ -75,20 +75,37 @@ Text strip_type_names(TextPool& pool, Text text, Text replacement) {
 
 namespace {
 
+// 0xEF starts the UTF-8 forms of U+FFFE and U+FFFF (EF BF BE, EF BF BF).
 bool has_forbidden(std::string_view bytes) {
   for (const char c : bytes) {
-    if (forbidden_in_xml(c)) return true;
+    if (forbidden_in_xml(c) || c == '\xEF') return true;
   }
   return false;
 }
 
 }  // namespace
 
+std::string without_xml_forbidden(std::string_view bytes) {
+  std::string kept;
+  kept.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (forbidden_in_xml(c)) continue;
+    kept += c;
+    // Checked at each byte kept, so that a removal that joins the bytes
+    // around it into a new U+FFFE or U+FFFF removes that one too.
+    const std::size_t n = kept.size();
+    if (n >= 3 && kept[n - 3] == '\xEF' && kept[n - 2] == '\xBF' && (kept[n - 1] == '\xBE' || kept[n - 1] == '\xBF')) {
+      kept.resize(n - 3);
+    }
+  }
+  return kept;
+}
+
 Text xml_chars(TextPool& pool, Text text) {
   std::string_view bytes = pool.view(text);
   if (!has_forbidden(bytes)) return text;
-  std::string kept(bytes);
-  std::erase_if(kept, forbidden_in_xml);
+  std::string kept = without_xml_forbidden(bytes);
+  if (kept.size() == bytes.size()) return text;
   return pool.copy(kept);
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "runtime/text.h"
 
@@ -22,7 +24,11 @@ constexpr bool forbidden_in_xml(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
 }
-// text without the bytes forbidden_in_xml; text itself when it has none.
+// bytes without the bytes forbidden_in_xml and without the UTF-8 forms of
+// the noncharacters U+FFFE and U+FFFF, removed again where a removal joins
+// the bytes around it into a new one.
+std::string without_xml_forbidden(std::string_view bytes);
+// text without what without_xml_forbidden removes; text itself when it has none.
 Text xml_chars(TextPool& pool, Text text);
 // A CDATA section holding text without its forbidden bytes (removed first, so
 // that no "]]>" can form afterwards); "]]>" inside it is split across two

@@ -22,7 +22,7 @@ void append_escaped(std::string& out, std::string_view bytes) {
 }
 
 void append_part(std::string& out, TextPool& pool, Text t) {
-  if (t != nullptr) out += pool.view(t);
+  if (t != nullptr) append_escaped(out, pool.view(t));
 }
 
 void append_value(std::string& out, int code, SemanticValue& v, TextPool& pool) {
@@ -45,9 +45,9 @@ void append_value(std::string& out, int code, SemanticValue& v, TextPool& pool) 
              std::to_string(v.second());
       return;
     case CHARACTER_LITERAL: {
-      // Shown as a one-character text, so a NUL shows as nothing.
+      // Its one byte, escaped as every other token text is (a NUL reads \0).
       const char c = static_cast<char>(v.ch());
-      if (c != '\0') append_escaped(out, std::string_view(&c, 1));
+      append_escaped(out, std::string_view(&c, 1));
       return;
     }
     default:

@@ -9,7 +9,7 @@
 
 literal:
 	WIDE_CHARACTER_LITERAL
-		{ $$ = J("<CharacterLiteral><![CDATA['", $1, "']]></CharacterLiteral>"); }
+		{ $$ = J("<CharacterLiteral><![CDATA['", xml_chars($1), "']]></CharacterLiteral>"); }
 	;
 
 /* Directives: #If and #ElseIf without Then, external source regions */

@@ -115,6 +115,72 @@ TEST(Api, NamesWhyNoDocumentWasMade) {
   }
 }
 
+// Reports quote at most 80 bytes of source, then an ellipsis, however long
+// the token or the directive expression.
+TEST(Api, ReportsQuoteAtMostEightyBytesOfSource) {
+  const std::string big(1 << 20, 'a');
+  quilvane::Options conditional;
+  conditional.conditional = true;
+  const struct {
+    std::string source;
+    quilvane::Options options;
+  } cases[] = {
+      {"Module M\nSub S()\nx = \"" + big + "\" \"" + big + "\"\nEnd Sub\nEnd Module\n", {}},
+      {"#If " + [&] {
+         std::string terms;
+         while (terms.size() < big.size()) terms += "a + ";
+         return terms;
+       }() + "1 / 0 Then\n#End If\n", conditional},
+      {"#Const X = \"" + big + "\"\n#If X Then\n#End If\n", conditional},
+      {"#If 1 + \"" + big + "\" Then\n#End If\n", conditional},
+      // The cut falls inside the two bytes of the e with acute: both go.
+      {"#If 1 + \"" + std::string(78, 'a') + "\xC3\xA9" + big + "\" Then\n#End If\n", conditional},
+  };
+  for (const auto& c : cases) {
+    const auto t = quilvane::translate(c.source, "t.vb", c.options);
+    ASSERT_FALSE(t.reports.empty()) << c.source.substr(0, 40);
+    for (const auto& report : t.reports) {
+      EXPECT_LT(report.size(), 400u) << report.substr(0, 400);
+      EXPECT_NE(report.find("\u2026"), std::string::npos) << report.substr(0, 400);
+      EXPECT_EQ(report.find("\xC3\u2026"), std::string::npos) << report.substr(0, 400);
+    }
+    for (const auto& e : t.errors) {
+      EXPECT_LE(e.token.size(), 80u + 3) << e.token.substr(0, 100);
+      EXPECT_LT(e.message.size(), 300u) << e.message.substr(0, 300);
+    }
+  }
+  // A short token is quoted whole, without an ellipsis.
+  const auto t = quilvane::translate("Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n", "t.vb");
+  ASSERT_EQ(t.errors.size(), 1u);
+  EXPECT_EQ(t.errors[0].token, "=");
+}
+
+// A moved-from Translator starts afresh and gives what a new one gives.
+TEST(Api, AMovedFromTranslatorWorksWithAFreshState) {
+  const std::string source = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";
+  const auto expected = quilvane::translate(source, "t.vb");
+  quilvane::Translator a;
+  a.translate("Class C\n", "first.vb");
+  quilvane::Translator b(std::move(a));
+  const auto from_b = b.translate(source, "t.vb");
+  const auto from_a = a.translate(source, "t.vb");  // NOLINT(bugprone-use-after-move): what is tested
+  quilvane::Translator c;
+  c = std::move(b);
+  std::string streamed;
+  const auto from_b_again = b.translate(source, "t.vb", {}, [&](std::string_view bytes) {  // NOLINT(bugprone-use-after-move)
+    streamed += bytes;
+    return true;
+  });
+  for (const auto* t : {&from_a, &from_b}) {
+    EXPECT_EQ(t->document, expected.document);
+    EXPECT_EQ(t->reports, expected.reports);
+    EXPECT_EQ(t->error_elements, expected.error_elements);
+  }
+  EXPECT_EQ(from_b_again.reports, expected.reports);
+  EXPECT_EQ(streamed, expected.document);
+  EXPECT_EQ(c.translate(source, "t.vb").document, expected.document);
+}
+
 TEST(Api, CountsLinesAndErrorElements) {
   const auto t = quilvane::translate("Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n", "t.vb");
   ASSERT_TRUE(t.ok());

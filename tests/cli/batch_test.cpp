@@ -30,7 +30,7 @@ TEST(Batch, EightThreadsGiveWhatOneThreadGives) {
   EXPECT_TRUE(eight.err == one.err) << "standard error differs";
   EXPECT_EQ(eight.out, "");
   EXPECT_NE(one.err.find("ERROR DETECTED("), std::string::npos);
-  EXPECT_NE(one.err.find("quilvane: extra/open.vb: no document: the input ended inside an open block\n"),
+  EXPECT_NE(one.err.find("quilvane: extra/open.vb: no document: the input ended inside the Sub opened on line 2\n"),
             std::string::npos)
       << one.err;
   const auto one_tree = Tree(one_dir.path() / "out");

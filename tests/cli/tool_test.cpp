@@ -445,14 +445,30 @@ TEST(BadInput, AFailedWriteLeavesNoTemporaryFile) {
   }
 }
 
+// The construct still open, with its line; or, after a complete file, that
+// the rest could not be parsed.
 TEST(BadInput, AnAbandonedParseSaysWhatHappened) {
-  TempDir dir;
-  dir.Write("e.vb", "Class C\n");
-  const ToolRun file = RunTool(dir, "e.vb");
-  EXPECT_EQ(file.status, 1);
-  EXPECT_TRUE(Has(file.err, "quilvane: e.vb: no document: the input ended inside an open block\n")) << file.err;
-  EXPECT_FALSE(fs::exists(dir.path() / "e.xml"));
-  EXPECT_FALSE(Has(file.err, "Could not read input file.")) << file.err;
+  const struct {
+    const char* source;
+    const char* reason;
+  } cases[] = {
+      {"Class C\n", "the input ended inside the Class opened on line 1"},
+      {"Module M\nSub S()\n", "the input ended inside the Sub opened on line 2"},
+      {"Module M\n  Sub S()\n    For i = 1 To 3\n    Next\n    While x\n", "the input ended inside the While opened on line 5"},
+      {"Module M\n  Sub S()\n    y = F(1,\n", "the input ended inside the parenthesis opened on line 3"},
+      {"Class C\nEnd Class\nEnd Namespace\nNamespace N\n",
+       "the text from line 3 on, after the last complete declaration, could not be parsed"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("e.vb", c.source);
+    const ToolRun file = RunTool(dir, "e.vb");
+    EXPECT_EQ(file.status, 1) << c.source;
+    EXPECT_TRUE(Has(file.err, std::string("quilvane: e.vb: no document: ") + c.reason + "\n")) << file.err;
+    EXPECT_FALSE(Has(file.err, "open block")) << file.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "e.xml"));
+    EXPECT_FALSE(Has(file.err, "Could not read input file.")) << file.err;
+  }
 }
 
 // Starts the tool on a large input, waits until its temporary file exists,

@@ -177,6 +177,35 @@ TEST(Cdata, DropsForbiddenControlsBeforeSplitting) {
   }
 }
 
+// U+FFFE and U+FFFF (EF BF BE, EF BF BF) go with the controls, before the
+// splitting, and again where a removal joins a new one.
+TEST(Cdata, DropsNoncharactersBeforeSplittingUntilNoneIsLeft) {
+  const struct {
+    std::string in, want, read;
+  } cases[] = {
+      {"a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c", "<![CDATA[abc]]>", "abc"},
+      {"]]\xEF\xBF\xBE>", "<![CDATA[]]]]><![CDATA[>]]>", "]]>"},
+      {"]]\xEF\xEF\xBF\xBE\xBF\xBE>", "<![CDATA[]]]]><![CDATA[>]]>", "]]>"},
+      {"\xEF\xBF\x01\xBF", "<![CDATA[]]>", ""},
+      {"\xEF\xEF\xBF\xBF\xBF\xBE" "x", "<![CDATA[x]]>", "x"},
+      // Other characters of those bytes stay: U+FFFD, U+FEFF, a lone EF.
+      {"\xEF\xBF\xBD\xEF\xBB\xBF", "<![CDATA[\xEF\xBF\xBD\xEF\xBB\xBF]]>", "\xEF\xBF\xBD\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    TextPool pool;
+    const std::string got = str(pool, cdata(pool, make(pool, c.in)));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(read_back(got), c.read);
+    const std::string escaped = str(pool, escape_markup(pool, make(pool, c.in)));
+    EXPECT_EQ(escaped.find("\xEF\xBF\xBE"), std::string::npos);
+    EXPECT_EQ(escaped.find("\xEF\xBF\xBF"), std::string::npos);
+  }
+  TextPool pool;
+  Text lone = pool.copy("caf\xEF");
+  EXPECT_EQ(xml_chars(pool, lone), lone);
+}
+
 TEST(EscapeMarkup, WritesMarkupAsEntitiesAndKeepsPlainTextAsIs) {
   using namespace std::string_literals;
   const struct {

@@ -229,7 +229,19 @@ TEST(Dump, NulBytes) {
       {"'a\0b\nx"s, {"1 COMMENT a\\0b", "2 LINE_TERMINATOR", "2 IDENTIFIER x", "2 LINE_TERMINATOR", "2 $"}},
       {"a\0b"s, {"1 IDENTIFIER a", "1 UNKNOWN_TOKEN \\0", "1 IDENTIFIER b", "1 LINE_TERMINATOR", "1 $"}},
       {"\"a\0b\" c"s, {"1 STRING_LITERAL \"a\\0b\"", "1 IDENTIFIER c", "1 LINE_TERMINATOR", "1 $"}},
-      {"\"\0\"c"s, {"1 CHARACTER_LITERAL", "1 LINE_TERMINATOR", "1 $"}},
+      // The character literal's text is escaped as the string's is.
+      {"\"\0\"c"s, {"1 CHARACTER_LITERAL \\0", "1 LINE_TERMINATOR", "1 $"}},
+  });
+}
+
+// Every token text goes through one escaping: a character literal of a tab,
+// a backslash or a NUL reads as the same character inside a string does.
+TEST(Dump, CharacterLiteralsAreEscapedLikeStrings) {
+  using namespace std::string_literals;
+  check_all({
+      {"\"\t\"c \"\t\""s, {"1 CHARACTER_LITERAL \\t", "1 STRING_LITERAL \"\\t\"", "1 LINE_TERMINATOR", "1 $"}},
+      {"\"\\\"c \"\\\""s, {"1 CHARACTER_LITERAL \\\\", "1 STRING_LITERAL \"\\\\\"", "1 LINE_TERMINATOR", "1 $"}},
+      {"\"\0\"c \"\0\""s, {"1 CHARACTER_LITERAL \\0", "1 STRING_LITERAL \"\\0\"", "1 LINE_TERMINATOR", "1 $"}},
   });
 }
 

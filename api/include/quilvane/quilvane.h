@@ -4,6 +4,8 @@
 // Every call is independent: any number of threads may translate at once,
 // each with its own Translator (a Translator itself is used by one thread at
 // a time).  A Translator reused across calls keeps its arena and buffers.
+// A Translator that was moved from is still usable: its next translate()
+// starts with a fresh state of its own.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +48,7 @@ struct SyntaxError {
 
 enum class Outcome {
   Document,       // a document was made
-  Abandoned,      // the input ended inside an open block: no document
+  Abandoned,      // the parse could not go on to the end (reason names what was open): no document
   StackOverflow,  // the input nests deeper than the parser's stack: no document
   ReadError,      // the input could not be read: no document
   OutOfMemory,    // memory ran out: no document
