@@ -1,6 +1,7 @@
 #include "cli/io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace qv::cli {
@@ -30,6 +32,11 @@ constexpr std::size_t kSlots = 1024;
 std::array<TempSlot, kSlots> g_slots;
 std::atomic<unsigned long> g_temp_counter{0};
 std::atomic<bool> g_progress_shown{false};
+// Set by a handler before it removes the files; a thread that is creating
+// one counts itself in g_creating first, so the handler waits for it and
+// then sees its file, or it sees g_stopping and creates none.
+std::atomic<bool> g_stopping{false};
+std::atomic<int> g_creating{0};
 
 int ClaimSlot() {
   for (std::size_t i = 0; i < kSlots; ++i) {
@@ -40,6 +47,13 @@ int ClaimSlot() {
 }
 
 void SignalCleanup(int sig) {
+  g_stopping.store(true);
+  // A creation in progress on another thread ends within a system call; the
+  // wait is bounded all the same.
+  for (int i = 0; i < 20000 && g_creating.load() != 0; ++i) {
+    const struct timespec pause_for {0, 100000};
+    ::nanosleep(&pause_for, nullptr);
+  }
   for (auto& slot : g_slots) {
     if (slot.state.load() == 2) ::unlinkat(slot.dirfd, slot.name, 0);
   }
@@ -144,6 +158,20 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
   name_ = std::move(name);
   shown_ = std::move(shown);
   errno_ = 0;
+  // The handlers never run on this thread while it creates the file (they
+  // would wait for it); another thread's handler waits until it is listed.
+  sigset_t stop_signals, old_mask;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stop_signals, &old_mask);
+  g_creating.fetch_add(1);
+  if (g_stopping.load()) {
+    // The process is ending: create nothing, and wait for the handler's exit.
+    g_creating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    for (;;) ::pause();
+  }
   slot_ = ClaimSlot();
   for (int attempt = 0; attempt < 64; ++attempt) {
     char temp[64];
@@ -160,8 +188,11 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
     fd_ = ::openat(dirfd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ >= 0 || errno != EEXIST) break;
   }
+  const int open_errno = errno;
+  g_creating.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   if (fd_ < 0) {
-    const int e = errno;
+    const int e = open_errno;
     Abort();
     *error = WriteError(shown_, e);
     return false;

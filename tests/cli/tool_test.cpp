@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -469,6 +471,56 @@ TEST(BadInput, AnAbandonedParseSaysWhatHappened) {
     EXPECT_FALSE(fs::exists(dir.path() / "e.xml"));
     EXPECT_FALSE(Has(file.err, "Could not read input file.")) << file.err;
   }
+}
+
+// A parallel batch stopped by SIGINT or SIGTERM at a random moment, sent to
+// a random one of its threads, leaves no temporary file, whichever thread
+// takes the signal.  Bounded in rounds and in time.
+TEST(BadInput, ASignalToAnyThreadOfAParallelBatchLeavesNoTemporaryFile) {
+  TempDir dir;
+  for (int i = 0; i < 60; ++i) dir.Write("src/f" + std::to_string(i) + ".vb", CommentLines(1500));
+  std::mt19937 random(std::random_device{}());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  int stopped = 0;
+  for (int round = 0; round < 60 && std::chrono::steady_clock::now() < deadline; ++round) {
+    const int sig = round % 2 == 0 ? SIGINT : SIGTERM;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(99);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(QV_TOOL, QV_TOOL, "-q", "-j", "15", "-o", "out", "src", static_cast<char*>(nullptr));
+      ::_exit(98);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
+    // A random thread of the process, the main one included.
+    std::vector<pid_t> threads;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      threads.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+    const pid_t target = threads.empty() ? pid : threads[random() % threads.size()];
+    if (::syscall(SYS_tgkill, pid, target, sig) != 0) ::kill(pid, sig);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    // A signal that comes before the handlers are installed ends the process
+    // before it has made any file.
+    if (WIFSIGNALED(raw)) {
+      EXPECT_EQ(WTERMSIG(raw), sig) << "round " << round;
+    } else if (WEXITSTATUS(raw) != 0) {
+      EXPECT_EQ(WEXITSTATUS(raw), 128 + sig) << "round " << round;
+      ++stopped;
+    }
+    if (fs::exists(dir.path() / "out")) {
+      for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "out")) {
+        ASSERT_NE(entry.path().filename().string().rfind(".qv-", 0), 0u) << "round " << round << ": " << entry.path();
+      }
+      fs::remove_all(dir.path() / "out");
+    }
+  }
+  EXPECT_GT(stopped, 0) << "no round was stopped by its signal";
 }
 
 // Starts the tool on a large input, waits until its temporary file exists,
