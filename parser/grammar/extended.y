@@ -130,18 +130,52 @@ line_if_more:
 		{ $$ = J(""); }
 	;
 
-/* Generic types: arrays of them, members of them, open ones in GetType */
+/* Generic types: arrays of them, types nested in them (themselves
+   generic or not), open ones in GetType */
 
 type_name_rank_list_list_opt:
 	type_name generic_list rank_list_list
 		{ $$ = J("<ArrayType>", $1, $2, $3, "</ArrayType>"); }
-	| type_name generic_list '.' qualified_identifier
-		{ $$ = J("<NestedTypeName><Parent><GenericType>", $1, $2, "</GenericType></Parent>", $4, "</NestedTypeName>"); }
+	| nested_type_name
+	| nested_type_name generic_list
+		{ $$ = J("<GenericType>", $1, $2, "</GenericType>"); }
+	| nested_type_name rank_list_list
+		{ $$ = J("<ArrayType>", $1, $2, "</ArrayType>"); }
 	;
 
 generic_type_name_opt:
-	type_name generic_list_list '.' qualified_identifier
+	nested_type_name
+	| nested_type_name generic_list_list
+		{ $$ = J("<GenericType>", $1, $2, "</GenericType>"); }
+	;
+
+/* Outer(Of T).Inner, Outer(Of T).Inner(Of U).Leaf.  The first type
+   arguments are spelt out rather than taken as a generic_list: after New
+   the same tokens reduce to the creation's generic_type_opt, and a '.'
+   after them is shifted here (the shift/reduce conflict on '.'), so that
+   New Outer(Of T).Inner() creates the nested type, as the language
+   reads it, instead of taking a member of a new Outer(Of T). */
+nested_type_name:
+	type_name '(' OF generic_type_list ')' '.' qualified_identifier
+		{ $$ = J("<NestedTypeName><Parent><GenericType>", $1, "<GenericList>", $4, "</GenericList></GenericType></Parent>", $7, "</NestedTypeName>"); }
+	| nested_type_name generic_list '.' qualified_identifier
 		{ $$ = J("<NestedTypeName><Parent><GenericType>", $1, $2, "</GenericType></Parent>", $4, "</NestedTypeName>"); }
+	;
+
+/* Creations of a nested type: New Outer(Of T).Inner(Of U)(...) */
+
+new_expression_body:
+	NEW nested_type_name argument_list_opt
+		{ $$ = J($2, $3); }
+	| NEW nested_type_name generic_list argument_list_opt
+		{ $$ = J("<GenericType>", $2, $3, "</GenericType>", $4); }
+	;
+
+declarator:
+	identifier AS NEW nested_type_name argument_list_opt equal_variable_initializer_opt
+		{ $$ = J("<Declarator Create='true'><Name>", $1, "</Name>", $4, $5, $6, "</Declarator>\n"); }
+	| identifier AS NEW nested_type_name generic_list argument_list_opt equal_variable_initializer_opt
+		{ $$ = J("<Declarator Create='true'><Name>", $1, "</Name><GenericType>", $4, $5, "</GenericType>", $6, $7, "</Declarator>\n"); }
 	;
 
 meta_type_expression:
@@ -195,4 +229,53 @@ qualified_generic_type_identifier:
 constant_member_declaration:
 	attributes_opt common_modifiers_opt CONST identifier as_type_name_opt '=' constant_expression ',' declarators comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<VariableDeclaration", LN, ">", $1, $2, "<Constant/><Declarator Create='false'><Name>", $4, "</Name>", type_from_type_character($5, $4), "<VariableInitializer>", $7, "</VariableInitializer>\n</Declarator>\n", $9, $10, "</VariableDeclaration>", $11, "\n"); }
+	;
+
+/* A keyword as the name of a named argument: f(Type:=1, Step:=2) */
+
+named_argument:
+	keyword COLON_EQUAL argument_expression
+		{ $$ = J("<Argument Type='Named'><Name>", $1, "</Name><Value>", $3, "</Value></Argument>\n"); }
+	| NEW COLON_EQUAL argument_expression
+		{ $$ = J("<Argument Type='Named'><Name>", $1, "</Name><Value>", $3, "</Value></Argument>\n"); }
+	;
+
+/* An enumeration's base type written as a type name: As UInt16,
+   As System.Int32, As Global.System.Byte */
+
+as_integral_type_name_opt:
+	AS qualified_identifier
+		{ $$ = J("<TypeName>", $2, "</TypeName>"); }
+	;
+
+/* Several assembly or module attribute blocks on one line (or joined by
+   a line continuation): one collection per block, the line's end in the
+   last.  The blocks nest to the right, so that every collection is made
+   once the line has ended and carries the line number the single block
+   would. */
+
+global_attribute_statement:
+	'<' global_attribute_list '>' global_attribute_blocks
+		{ $$ = J("<GlobalAttributeCollection", LN, ">", $2, "</GlobalAttributeCollection>\n", $4); }
+	;
+
+global_attribute_blocks:
+	'<' global_attribute_list '>' comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
+		{ $$ = J("<GlobalAttributeCollection", LN, ">", $2, $4, "</GlobalAttributeCollection>", $5, "\n"); }
+	| '<' global_attribute_list '>' global_attribute_blocks
+		{ $$ = J("<GlobalAttributeCollection", LN, ">", $2, "</GlobalAttributeCollection>\n", $4); }
+	;
+
+/* Attributes on a property's type: Property P() As <XmlElement("p")> String */
+
+property_member_declaration:
+	attributes_opt common_modifiers_opt PROPERTY identifier paren_formal_parameter_list_opt_paren_opt AS attributes_list type_name_rank_list_list_opt implements_clause_opt opening_comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt property_accessor_declarations END_PROPERTY comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
+		{ $$ = J("<PropertyDeclaration><Name>", $4, "</Name>", $1, $2, $5, "<TypeAttributes>", $7, "</TypeAttributes>", $8, $9, $10, $11, "<MemberCollection>", $12, "</MemberCollection>", $14, "</PropertyDeclaration>", $15, "\n"); }
+	| attributes_opt common_modifiers_opt_mustoverride PROPERTY identifier paren_formal_parameter_list_opt_paren_opt AS attributes_list type_name_rank_list_list_opt implements_clause_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
+		{ $$ = J("<PropertyDeclaration><Name>", $4, "</Name>", $1, $2, $5, "<TypeAttributes>", $7, "</TypeAttributes>", $8, $9, $10, "</PropertyDeclaration>", $11, "\n"); }
+	;
+
+interface_member_declaration:
+	attributes_opt common_modifiers_opt PROPERTY identifier paren_formal_parameter_list_opt_paren_opt AS attributes_list type_name_rank_list_list_opt implements_clause_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
+		{ $$ = J("<PropertyDeclaration><Name>", $4, "</Name>", $1, $2, $5, "<TypeAttributes>", $7, "</TypeAttributes>", $8, $9, $10, "</PropertyDeclaration>", $11, "\n"); }
 	;

@@ -9,8 +9,11 @@
    a comment, a line terminator or ':') is a call, not an array declarator
    (4 shifts); a '(' right after the name there opens a declarator's bounds,
    not a call to take a member of (1 shift); a '(' after Using x.M or
-   Using Me.M opens M's arguments (2 shifts).  The build checks the counts:
-   expect 11 shift/reduce, 14 reduce/reduce */
+   Using Me.M opens M's arguments (2 shifts); after New, a '.' continues
+   a nested generic type's name, as it continues a dotted one (4 shifts:
+   after Outer(Of T), after its Inner, after Inner(Of U), after a later
+   part).  The build checks the counts:
+   expect 15 shift/reduce, 14 reduce/reduce */
 
 %define api.prefix {extended}
 
@@ -20,4 +23,4 @@
 
 %type <text> generic_constraint_list generic_constraint generic_constraint_keyword
 %type <text> using_resource_expression line_if_more
-%type <text> generic_name_expression
+%type <text> generic_name_expression nested_type_name global_attribute_blocks
