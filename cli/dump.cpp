@@ -10,14 +10,14 @@
 
 namespace qv::cli {
 
-int DumpTokens(const std::string& path, std::uint64_t max_input_size) {
+int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended) {
   std::string bytes, error;
   if (!ReadSource(path, max_input_size, bytes, &error)) {
     std::fprintf(stderr, "quilvane: %s: %s\n", path.c_str(), error.c_str());
     return 1;
   }
   auto input = Input::from_string(std::move(bytes));
-  const int rc = dump_tokens(*input, stdout);
+  const int rc = dump_tokens(*input, stdout, extended);
   if (std::ferror(stdout) || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(errno));
     return 1;

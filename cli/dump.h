@@ -6,7 +6,8 @@
 
 namespace qv::cli {
 
-// Lists path's tokens on standard output; returns the exit status.
-int DumpTokens(const std::string& path, std::uint64_t max_input_size);
+// Lists path's tokens on standard output (by the extended language's rules
+// when extended is set); returns the exit status.
+int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended);
 
 }  // namespace qv::cli

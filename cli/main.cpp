@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   }
   if (single && !output_dir.empty()) return UsageError("--output-dir does not go with --stdout or --dump-tokens");
 
-  if (dump) return DumpTokens(inputs.front(), settings.max_input_size);
+  if (dump) return DumpTokens(inputs.front(), settings.max_input_size, extended);
 
   settings.options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
   settings.options.conditional = conditional;

@@ -7,6 +7,8 @@
 
 #include "parser/automaton.h"
 #include "parser/context.h"
+#include "scanner/literals.h"
+#include "scanner/semantic_value.h"
 #include "scanner/tokens.h"
 
 namespace qv {
@@ -74,15 +76,74 @@ bool number_of(std::string_view text, double& out) {
   return true;
 }
 
+// The length of the double quote at the start of text: '"', or one of the
+// typographic ones the extended language reads as quotes; 0 for none.
+std::size_t quote_at(std::string_view text) {
+  if (!text.empty() && text.front() == '"') return 1;
+  if (text.starts_with("\xE2\x80\x9C") || text.starts_with("\xE2\x80\x9D")) return 3;
+  return 0;
+}
+
 std::string unquote(std::string_view text) {
   std::string out;
-  if (text.size() >= 2 && text.front() == '"') {
-    const std::size_t close = text.rfind('"');
-    text = text.substr(1, close > 0 ? close - 1 : 0);
+  const std::size_t open = quote_at(text);
+  if (open > 0 && text.size() >= 2 * open) {
+    text.remove_prefix(open);
+    for (const std::size_t close : {std::size_t{1}, std::size_t{3}}) {
+      if (text.size() >= close && quote_at(text.substr(text.size() - close)) == close) {
+        text.remove_suffix(close);
+        break;
+      }
+    }
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out += text[i];
-    if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') ++i;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t q = quote_at(text.substr(i));
+    if (q == 0) {
+      out += text[i++];
+      continue;
+    }
+    // A doubled quote of any kind is one '"'.
+    out += '"';
+    i += q;
+    i += quote_at(text.substr(i));
+  }
+  return out;
+}
+
+// A date from the parts a date literal gives.
+ConstantValue date_value(const SemanticValue& parts) {
+  ConstantValue v;
+  v.kind = ConstantValue::Kind::Date;
+  for (int i = 0; i < 6; ++i) v.date[i] = parts.slot[i].num;
+  const double day = (static_cast<double>(v.date[2]) * 13 + v.date[0]) * 32 + v.date[1];
+  v.number = day * 86400 + v.date[3] * 3600.0 + v.date[4] * 60.0 + v.date[5];
+  return v;
+}
+
+// A date literal's text, #...#, or a string that reads as one (CDate).
+bool date_of(std::string_view text, ConstantValue& out) {
+  bool digit = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (std::string_view("#/-: \tAaPpMm").find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  SemanticValue parts;
+  parse_date_literal(parts, text);
+  out = date_value(parts);
+  return true;
+}
+
+std::string date_text(const ConstantValue& v) {
+  std::string out = std::to_string(v.date[0]) + "/" + std::to_string(v.date[1]) + "/" + std::to_string(v.date[2]);
+  if (v.date[3] != 0 || v.date[4] != 0 || v.date[5] != 0) {
+    const int hour = v.date[3] % 12 == 0 ? 12 : v.date[3] % 12;
+    auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    out += " " + std::to_string(hour) + ":" + two(v.date[4]) + ":" + two(v.date[5]) +
+           (v.date[3] >= 12 && v.date[3] < 24 ? " PM" : " AM");
   }
   return out;
 }
@@ -94,8 +155,9 @@ std::string number_text(double n) {
 
 class Evaluator {
  public:
-  Evaluator(const Tokens& tokens, std::size_t start, const std::map<std::string, ConstantValue>& constants)
-      : tokens_(tokens), at_(start), constants_(constants) {}
+  Evaluator(const Tokens& tokens, std::size_t start, const std::map<std::string, ConstantValue>& constants,
+            bool extended)
+      : tokens_(tokens), at_(start), constants_(constants), extended_(extended) {}
 
   bool run(ConstantValue& result, std::string& reason) {
     if (!expression(result)) {
@@ -114,6 +176,7 @@ class Evaluator {
   const Tokens& tokens_;
   std::size_t at_;
   const std::map<std::string, ConstantValue>& constants_;
+  bool extended_;
   std::string reason_;
 
   int peek() const { return at_ < tokens_.size() ? tokens_[at_].first : 0; }
@@ -131,6 +194,8 @@ class Evaluator {
       case Kind::String:
         if (number_of(v.string, out)) return true;
         return fail("\"" + clip_source(v.string) + "\" is not a number");
+      case Kind::Date:
+        return fail("a date is not a number");
     }
     return false;
   }
@@ -159,12 +224,13 @@ class Evaluator {
       case Kind::Boolean: return v.boolean ? "True" : "False";
       case Kind::Number: return number_text(v.number);
       case Kind::String: return v.string;
+      case Kind::Date: return date_text(v);
     }
     return "";
   }
 
-  // Loosest first: Xor; Or, OrElse; And, AndAlso; Not; comparisons; &;
-  // + -; Mod; \; * /; unary + -.
+  // Loosest first: Xor; Or, OrElse; And, AndAlso; Not; comparisons;
+  // << >> (extended); &; + -; Mod; \; * /; unary + -; ^ (extended).
   bool expression(ConstantValue& v) { return xor_level(v); }
 
   bool logical(ConstantValue& left, int op, const ConstantValue& right) {
@@ -231,16 +297,20 @@ class Evaluator {
   }
 
   bool comparison(ConstantValue& v) {
-    if (!concatenation(v)) return false;
+    if (!shift(v)) return false;
     while (is_comparison(peek())) {
       const int op = tokens_[at_++].first;
       ConstantValue r;
-      if (!concatenation(r)) return false;
+      if (!shift(r)) return false;
       int order = 0;
+      const bool dates = v.kind == Kind::Date || r.kind == Kind::Date;
+      if (dates && (v.kind != Kind::Date || r.kind != Kind::Date)) return fail("a date compares only with a date");
       const bool strings = (v.kind == Kind::String || r.kind == Kind::String) &&
                            v.kind != Kind::Number && r.kind != Kind::Number && v.kind != Kind::Boolean &&
                            r.kind != Kind::Boolean;
-      if (strings) {
+      if (dates) {
+        order = v.number < r.number ? -1 : v.number > r.number ? 1 : 0;
+      } else if (strings) {
         const int c = to_string(v).compare(to_string(r));
         order = c < 0 ? -1 : c > 0 ? 1 : 0;
       } else {
@@ -258,6 +328,22 @@ class Evaluator {
         default: result = order >= 0; break;
       }
       v = boolean(result);
+    }
+    return true;
+  }
+
+  // The shift count is taken modulo 64, the width of the widest integer.
+  bool shift(ConstantValue& v) {
+    if (!concatenation(v)) return false;
+    while (extended_ && (peek() == SHIFT_LEFT || peek() == SHIFT_RIGHT)) {
+      const int op = tokens_[at_++].first;
+      ConstantValue r;
+      double a = 0, b = 0;
+      if (!concatenation(r) || !to_number(v, a) || !to_number(r, b)) return false;
+      const auto x = static_cast<std::int64_t>(std::llround(a));
+      const auto n = static_cast<int>(std::llround(b) & 63);
+      v = number(static_cast<double>(op == SHIFT_LEFT ? static_cast<std::int64_t>(static_cast<std::uint64_t>(x) << n)
+                                                      : x >> n));
     }
     return true;
   }
@@ -338,7 +424,110 @@ class Evaluator {
       v = number(op == '-' ? -n : n);
       return true;
     }
-    return primary(v);
+    return exponent(v);
+  }
+
+  // Tighter than negation (-2 ^ 2 is -4); its right operand may carry a sign.
+  bool exponent(ConstantValue& v) {
+    // The scanner reads -2 as one literal; before ^ its sign is a negation.
+    const bool negated = extended_ && at_ + 1 < tokens_.size() && tokens_[at_ + 1].first == '^' &&
+                         is_number_token(tokens_[at_].first) && tokens_[at_].second.starts_with("-");
+    if (!primary(v)) return false;
+    if (negated) v.number = -v.number;
+    while (extended_ && peek() == '^') {
+      ++at_;
+      int sign = 1;
+      while (peek() == '-' || peek() == '+') sign = tokens_[at_++].first == '-' ? -sign : sign;
+      ConstantValue r;
+      double a = 0, b = 0;
+      if (!primary(r) || !to_number(v, a) || !to_number(r, b)) return false;
+      v = number(std::pow(a, sign * b));
+    }
+    if (negated) v.number = -v.number;
+    return true;
+  }
+
+  static bool is_number_token(int code) {
+    return code == INTEGRAL_LITERAL || code == FLOATING_POINT_LITERAL || code == HEXADECIMAL_LITERAL ||
+           code == OCTAL_LITERAL;
+  }
+
+  // The conversion functions: the integral ones round half to even and
+  // fail outside their type's range.
+  bool conversion(int code, ConstantValue& v) {
+    if (peek() != '(') return fail("'(' expected");
+    ++at_;
+    if (!expression(v)) return false;
+    if (peek() != ')') return fail("')' expected");
+    ++at_;
+    struct Range {
+      int code;
+      const char* name;
+      double low, high;
+    };
+    static constexpr Range kIntegral[] = {
+        {CBYTE, "CByte", 0, 255},
+        {CSBYTE, "CSByte", -128, 127},
+        {CSHORT, "CShort", -32768, 32767},
+        {CUSHORT, "CUShort", 0, 65535},
+        {CINT, "CInt", -2147483648.0, 2147483647.0},
+        {CUINT, "CUInt", 0, 4294967295.0},
+        {CLNG, "CLng", -9223372036854775808.0, 9223372036854775807.0},
+        {CULNG, "CULng", 0, 18446744073709551615.0},
+    };
+    for (const Range& r : kIntegral) {
+      if (r.code != code) continue;
+      double n = 0;
+      if (v.kind == Kind::Boolean && r.low == 0) {
+        n = v.boolean ? r.high : 0;  // True is all ones
+      } else if (!to_number(v, n)) {
+        return false;
+      }
+      n = std::nearbyint(n);
+      if (!(n >= r.low && n <= r.high)) return fail(std::string("the value is out of the range of ") + r.name);
+      v = number(n);
+      return true;
+    }
+    switch (code) {
+      case CSNG:
+      case CDBL:
+      case CDEC: {
+        double n = 0;
+        if (!to_number(v, n)) return false;
+        v = number(code == CSNG ? static_cast<double>(static_cast<float>(n)) : n);
+        return true;
+      }
+      case CBOOL: {
+        bool b = false;
+        if (!to_boolean(v, b)) return false;
+        v = boolean(b);
+        return true;
+      }
+      case CSTR: v = string_value(to_string(v)); return true;
+      case CDATE:
+        if (v.kind == Kind::Date) return true;
+        if (v.kind == Kind::String && date_of(v.string, v)) return true;
+        return fail("'" + clip_source(to_string(v)) + "' is not a date");
+      case CCHAR: {
+        if (v.kind != Kind::String || v.string.empty()) return fail("CChar takes a non-empty string");
+        std::size_t n = 1;
+        while (n < v.string.size() && (static_cast<unsigned char>(v.string[n]) & 0xC0) == 0x80) ++n;
+        v = string_value(v.string.substr(0, n));
+        return true;
+      }
+      default:  // CObj
+        return true;
+    }
+  }
+
+  static bool is_conversion(int code) {
+    switch (code) {
+      case CBOOL: case CBYTE: case CCHAR: case CDATE: case CDBL: case CDEC: case CINT: case CLNG:
+      case COBJ: case CSBYTE: case CSHORT: case CSNG: case CSTR: case CUINT: case CULNG: case CUSHORT:
+        return true;
+      default:
+        return false;
+    }
   }
 
   bool primary(ConstantValue& v) {
@@ -369,7 +558,11 @@ class Evaluator {
         v = it != constants_.end() ? it->second : ConstantValue{};
         return true;
       }
+      case DATE_LITERAL:
+        if (extended_ && date_of(text, v)) return true;
+        return fail("'" + clip_source(text) + "' cannot stand in a directive expression");
       default:
+        if (extended_ && is_conversion(code)) return conversion(code, v);
         return fail("'" + clip_source(text) + "' cannot stand in a directive expression");
     }
   }
@@ -388,7 +581,7 @@ void finish_directive(Context& ctx) {
   std::string reason;
   auto evaluate = [&](std::size_t start, const char* what) {
     if (evaluate_directive_expression({tokens.begin() + static_cast<std::ptrdiff_t>(start), tokens.end()},
-                                      c.constants, value, reason)) {
+                                      c.constants, value, reason, ctx.settings.language == Language::Extended)) {
       return true;
     }
     std::string text;
@@ -403,6 +596,11 @@ void finish_directive(Context& ctx) {
     if (value.kind == Kind::Nothing) return false;
     double n = 0;
     if (value.kind == Kind::Number) return value.number != 0;
+    if (value.kind == Kind::Date) {
+      report_parse_error_at(ctx, c.directive_line, date_text(value),
+                            std::string("cannot evaluate the ") + what + " expression: a date is not a Boolean");
+      return false;
+    }
     if (number_of(value.string, n)) return n != 0;
     const std::string u = upper(value.string);
     if (u == "TRUE" || u == "FALSE") return u == "TRUE";
@@ -460,8 +658,8 @@ void finish_directive(Context& ctx) {
 }  // namespace
 
 bool evaluate_directive_expression(const Tokens& tokens, const std::map<std::string, ConstantValue>& constants,
-                                   ConstantValue& result, std::string& reason) {
-  Evaluator e(tokens, 0, constants);
+                                   ConstantValue& result, std::string& reason, bool extended) {
+  Evaluator e(tokens, 0, constants, extended);
   return e.run(result, reason);
 }
 

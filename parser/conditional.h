@@ -15,12 +15,14 @@ namespace qv {
 
 struct Context;
 
-// A constant's value: Nothing, a Boolean, a number or a string.
+// A constant's value: Nothing, a Boolean, a number, a string or (in the
+// extended language) a date.
 struct ConstantValue {
-  enum class Kind { Nothing, Boolean, Number, String } kind = Kind::Nothing;
+  enum class Kind { Nothing, Boolean, Number, String, Date } kind = Kind::Nothing;
   bool boolean = false;
-  double number = 0;
+  double number = 0;  // a date's: a key that orders dates as time does
   std::string string;
+  int date[6] = {};  // month, day, year, hour, minute, second
 };
 
 // One directive line's tokens: codes and texts, the directive code first.
@@ -29,10 +31,11 @@ struct DirectiveTokens {
 };
 
 // Evaluates a directive expression over constants; false with a reason
-// when it cannot be evaluated.
+// when it cannot be evaluated.  extended adds ^, << and >>, date literals
+// and the conversion functions (CInt, CStr, CDate, ...).
 bool evaluate_directive_expression(const std::vector<std::pair<int, std::string>>& tokens,
                                    const std::map<std::string, ConstantValue>& constants, ConstantValue& result,
-                                   std::string& reason);
+                                   std::string& reason, bool extended = false);
 
 // The value of a constant given from outside as text ("" is True).
 ConstantValue constant_from_text(std::string_view text);

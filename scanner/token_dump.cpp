@@ -57,10 +57,11 @@ void append_value(std::string& out, int code, SemanticValue& v, TextPool& pool) 
 
 }  // namespace
 
-int dump_tokens(Input& in, std::FILE* out) {
+int dump_tokens(Input& in, std::FILE* out, bool extended) {
   TextPool pool;
   SemanticValue value;
   Scanner scanner(pool, value);
+  scanner.set_extended(extended);
   scanner.restart(&in);
   scanner.set_lineno(1);
   std::string line;

@@ -8,7 +8,8 @@
 namespace qv {
 
 // Writes "line<TAB>token<TAB>value" for every token up to and including the
-// end code; returns 0, or 1 if the input could not be read.
-int dump_tokens(Input& in, std::FILE* out);
+// end code, by the extended language's rules when extended is set; returns
+// 0, or 1 if the input could not be read.
+int dump_tokens(Input& in, std::FILE* out, bool extended = false);
 
 }  // namespace qv

@@ -11,10 +11,12 @@ namespace qv {
 namespace {
 
 // Translates source with conditional compilation and the given defines.
-test::Parsed parse_conditional(std::string source, std::vector<std::pair<std::string, std::string>> defines = {}) {
+test::Parsed parse_conditional(std::string source, std::vector<std::pair<std::string, std::string>> defines = {},
+                               Language language = Language::Default) {
   test::Parsed p;
   p.ctx = std::make_unique<Context>();
   p.ctx->settings.conditional = true;
+  p.ctx->settings.language = language;
   p.ctx->settings.defines = std::move(defines);
   auto input = Input::from_string(std::move(source));
   p.ctx->file_name.set("cc.vb");
@@ -56,6 +58,56 @@ TEST(Conditional, ExpressionsPickTheirBranch) {
     const bool no = p.output.find("<Name>No</Name>") != std::string::npos;
     EXPECT_EQ(yes, c.active) << c.expression;
     EXPECT_EQ(no, !c.active) << c.expression;
+  }
+}
+
+// The extended language's directive expressions: ^, << and >>, dates and
+// the conversion functions; the default language reports each of them.
+TEST(Conditional, ExtendedExpressionsPickTheirBranch) {
+  const struct {
+    const char* expression;
+    bool active;
+  } cases[] = {
+      {"2 ^ 10 = 1024", true},
+      {"-2 ^ 2 = -4", true},
+      {"2 ^ -1 = 0.5", true},
+      {"2 ^ 3 ^ 2 = 64", true},
+      {"1 << 4 = 16 And 256 >> 4 = 16", true},
+      {"1 << 65 = 2", true},
+      {"1 + 1 << 2 = 8", true},
+      {"#1/2/2003# = #1/2/2003#", true},
+      {"#1/2/2003# < #1/3/2003# AndAlso #12/31/2002# < #1/1/2003#", true},
+      {"#1/2/2003 10:00 AM# > #1/2/2003 9:30 AM#", true},
+      {"CDate(\"1/2/2003\") = #1/2/2003#", true},
+      {"CStr(#1/2/2003#) = \"1/2/2003\"", true},
+      {"CInt(\"42\") = 42 And CInt(2.5) = 2 And CInt(3.5) = 4", true},
+      {"CLng(LEVEL) * CShort(3) = 6", true},
+      {"CByte(255) = 255 And CSByte(-128) < 0 And CUShort(65535) > 0", true},
+      {"CUInt(1) + CULng(1) = 2", true},
+      {"CStr(LEVEL) & CStr(True) = \"2True\"", true},
+      {"CBool(LEVEL) And Not CBool(0)", true},
+      {"CSng(0.5) + CDbl(0.25) + CDec(0.25) = 1", true},
+      {"CChar(\"xyz\") = \"x\" And CObj(LEVEL) = 2", true},
+      {"CByte(True) = 255", true},
+      {"\xE2\x80\x9Cx86\xE2\x80\x9D = NAME", true},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string("#If ") + c.expression +
+                               " Then\nModule Yes\nEnd Module\n#Else\nModule No\nEnd Module\n#End If\n";
+    auto p = parse_conditional(source, {{"LEVEL", "2"}, {"NAME", "\"x86\""}}, Language::Extended);
+    EXPECT_TRUE(p.reports().empty()) << c.expression << ": " << (p.reports().empty() ? "" : p.reports()[0]);
+    EXPECT_EQ(p.output.find("<Name>Yes</Name>") != std::string::npos, c.active) << c.expression;
+    EXPECT_EQ(p.output.find("<Name>No</Name>") != std::string::npos, !c.active) << c.expression;
+    auto base = parse_conditional(source, {{"LEVEL", "2"}, {"NAME", "\"x86\""}});
+    EXPECT_FALSE(base.reports().empty()) << c.expression;
+  }
+  for (const char* expression : {"CByte(256)", "CInt(\"x\")", "CDate(\"soon\")", "#1/2/2003# = 1", "#1/2/2003#",
+                                 "CChar(1)", "CUInt(-1)", "CLng(1) << #1/2/2003#"}) {
+    auto p = parse_conditional(std::string("#If ") + expression + " Then\nModule Lost\nEnd Module\n#End If\n", {},
+                               Language::Extended);
+    ASSERT_FALSE(p.reports().empty()) << expression;
+    EXPECT_NE(p.reports()[0].find("cannot evaluate the #If expression"), std::string::npos) << p.reports()[0];
+    EXPECT_EQ(p.output.find("<Name>Lost</Name>"), std::string::npos) << expression;
   }
 }
 
