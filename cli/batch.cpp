@@ -21,6 +21,7 @@
 #include "cli/io.h"
 #include "cli/progress.h"
 #include "cli/query.h"
+#include "cli/text.h"
 
 namespace qv::cli {
 
@@ -43,23 +44,6 @@ struct FileResult {
   std::uint64_t bytes_out = 0;
   double ms = 0;
 };
-
-// C0 controls and DEL as \xNN, so that a message never drives a terminal.
-std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // What reports and messages call an input.
 std::string Shown(const Job& job) { return job.path == "-" ? "<stdin>" : job.path; }
@@ -118,7 +102,8 @@ class Worker {
     std::string error;
     if (!ReadSource(job.path, settings_.max_input_size, source_, &error)) return Fail(r, Shown(job) + ": " + error);
     r.bytes_in = source_.size();
-    const std::string name = Shown(job);
+    // Reports and error lines go to a terminal: the name's control bytes are escaped there.
+    const std::string name = Printable(Shown(job));
     // A document that is checked, queried or shown is held whole; otherwise
     // it streams into its file.
     const bool hold = settings_.to_stdout || query_ || !settings_.checks.empty();
@@ -173,7 +158,7 @@ class Worker {
     }
     if (query_) {
       std::string problem;
-      r.matches = query_->Run(t.document, name, r.out, &problem);
+      r.matches = query_->Run(t.document, Shown(job), r.out, &problem);
       if (r.matches < 0) {
         r.matches = 0;
         Fail(r, Shown(job) + ": " + problem);
@@ -202,8 +187,14 @@ class Worker {
 
 std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   nlohmann::ordered_json line;
-  line["path"] = Shown(job);
-  line["output"] = writes && r.wrote ? nlohmann::ordered_json(job.shown_output) : nullptr;
+  const std::string path = Shown(job);
+  line["path"] = path;
+  // A name that is not UTF-8 is shown with its bad bytes replaced (U+FFFD),
+  // and kept exactly beside it, so that two such files never share a record.
+  if (!IsUtf8(path)) line["path_bytes"] = Base64(path);
+  const bool wrote = writes && r.wrote;
+  line["output"] = wrote ? nlohmann::ordered_json(job.shown_output) : nullptr;
+  if (wrote && !IsUtf8(job.shown_output)) line["output_bytes"] = Base64(job.shown_output);
   line["status"] = r.broken                                         ? "failed"
                    : r.syntax_errors > 0 || !r.first_errors.empty() ? "syntax-errors"
                                                                     : "ok";
@@ -228,23 +219,19 @@ const char* Plural(long n, const char* one, const char* many) { return n == 1 ? 
 std::string GnuLine(const std::string& path, const quilvane::SyntaxError& error) {
   std::string message = error.message;
   while (!message.empty() && message.back() == ' ') message.pop_back();
-  std::string line = path + ":" + std::to_string(error.line) + ": error: " + Printable(message);
+  std::string line = Printable(path) + ":" + std::to_string(error.line) + ": error: " + Printable(message);
   if (!error.token.empty()) line += " (near '" + Printable(error.token) + "')";
   return line + "\n";
 }
 
 int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   const bool writes = !settings.to_stdout && settings.xpath.empty();
-  AtomicFile report;
-  int report_dirfd = -1;
-  if (!settings.report_path.empty()) {
-    std::string leaf;
+  ReportFile report;
+  const bool reporting = !settings.report_path.empty();
+  if (reporting) {
     std::string error;
-    report_dirfd = OpenParent(settings.report_path, &leaf);
-    if (report_dirfd < 0) error = WriteError(settings.report_path, errno);
-    if (report_dirfd < 0 || !report.Open(report_dirfd, leaf, settings.report_path, &error)) {
-      std::fprintf(stderr, "quilvane: %s\n", error.c_str());
-      if (report_dirfd >= 0) ::close(report_dirfd);
+    if (!report.Open(settings.report_path, &error)) {
+      std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
       return 1;
     }
   }
@@ -301,7 +288,7 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
       out_failed = true;
       out_errno = errno;
     }
-    if (report_dirfd >= 0) report.Write(JsonLine(jobs[i], r, writes));
+    if (reporting) report.Write(JsonLine(jobs[i], r, writes));
     lines += r.lines;
     errors += r.syntax_errors;
     matches += r.matches;
@@ -318,13 +305,12 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
     std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(out_errno));
     ++failures;
   }
-  if (report_dirfd >= 0) {
+  if (reporting) {
     std::string error;
     if (!report.Commit(&error)) {
-      std::fprintf(stderr, "quilvane: %s\n", error.c_str());
+      std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
       ++failures;
     }
-    ::close(report_dirfd);
   }
   if (!settings.to_stdout && !settings.quiet) {
     const long files = static_cast<long>(count);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/io.h"
+#include "cli/text.h"
 #include "scanner/scanner.h"
 #include "scanner/token_dump.h"
 
@@ -13,7 +14,7 @@ namespace qv::cli {
 int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended) {
   std::string bytes, error;
   if (!ReadSource(path, max_input_size, bytes, &error)) {
-    std::fprintf(stderr, "quilvane: %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(error).c_str());
     return 1;
   }
   auto input = Input::from_string(std::move(bytes));

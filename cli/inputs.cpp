@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -14,15 +15,27 @@
 #include <unordered_set>
 #include <utility>
 
+#include "cli/io.h"
+
 namespace qv::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// What a folder entry is, for the note that skips it.
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a regular file";
+}
+
 struct Walker {
   const InputOptions& options;
   std::vector<Job>& jobs;
+  std::vector<std::string>* skipped;
   // The folders on the path from the walked argument down, to stop loops.
   std::set<std::pair<dev_t, ino_t>> open_folders;
 
@@ -81,7 +94,12 @@ struct Walker {
         }
         Walk(child, rel_prefix + name, target);
       } else if (HasSourceSuffix(name)) {
-        Add(child, rel_prefix + name);
+        // A FIFO would block the batch for ever, a device never ends.
+        if (S_ISREG(target.st_mode)) {
+          Add(child, rel_prefix + name);
+        } else if (skipped != nullptr) {
+          skipped->push_back(child + ": skipped: " + KindOf(target.st_mode) + ", not a regular file");
+        }
       }
     }
     if (read_errno != 0) Fail(path, std::string("cannot read folder: ") + std::strerror(read_errno));
@@ -98,6 +116,42 @@ std::string Identity(const std::string& path) {
   if (ec) return fs::absolute(path).lexically_normal().string();
   return p.string();
 }
+
+using FileId = std::pair<dev_t, ino_t>;
+
+struct FileIdHash {
+  std::size_t operator()(const FileId& id) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.first) * 0x9E3779B97F4A7C15ull ^ id.second);
+  }
+};
+
+// Where a job's document lands.
+std::string OutputLocation(const Job& job, const InputOptions& options) {
+  return options.mirror ? (fs::path(options.output_dir) / job.output).string() : job.output;
+}
+
+// The inputs of a run by path and by file, to find what would replace one.
+struct InputIndex {
+  std::unordered_map<std::string, const Job*> by_path;
+  std::unordered_map<FileId, const Job*, FileIdHash> by_file;
+
+  explicit InputIndex(const std::vector<Job>& jobs) {
+    for (const Job& job : jobs) {
+      if (job.path == "-" || !job.failure.empty()) continue;
+      by_path.emplace(Identity(job.path), &job);
+      struct stat st {};
+      if (::stat(job.path.c_str(), &st) == 0) by_file.emplace(FileId{st.st_dev, st.st_ino}, &job);
+    }
+  }
+
+  // The input that path is, by its name or as a file (st, when it exists).
+  const Job* Find(const std::string& identity, const struct stat* st) const {
+    if (auto it = by_path.find(identity); it != by_path.end()) return it->second;
+    if (st == nullptr) return nullptr;
+    auto it = by_file.find(FileId{st->st_dev, st->st_ino});
+    return it == by_file.end() ? nullptr : it->second;
+  }
+};
 
 }  // namespace
 
@@ -136,25 +190,64 @@ unsigned ShardOf(const std::string& path, unsigned shards) {
   return static_cast<unsigned>(hash % shards);
 }
 
-std::vector<std::string> SplitList(const std::string& text, bool null_separated) {
+int ReadList(const std::string& list, bool null_separated, std::vector<std::string>& paths, std::string* error) {
+  const int fd = OpenSource(list, error);
+  if (fd < 0) return 1;
   const char separator = null_separated ? '\0' : '\n';
-  std::vector<std::string> paths;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    std::size_t stop = end;
+  const char* const entry_word = null_separated ? "entry " : "line ";
+  // PATH_MAX counts the terminating NUL: no longer entry can be opened.
+  constexpr std::size_t kLongest = PATH_MAX - 1;
+  std::string entry;
+  std::size_t number = 1;
+  int status = 0;
+  auto too_long = [&] {
+    *error = entry_word + std::to_string(number) + " is longer than the system's path limit of " +
+             std::to_string(PATH_MAX) + " bytes";
+    status = 2;
+  };
+  auto finish = [&] {
     // A list saved with Windows line ends still names the files.
-    if (!null_separated && stop > start && text[stop - 1] == '\r') --stop;
-    if (stop > start) paths.push_back(text.substr(start, stop - start));
-    start = end + 1;
+    if (!null_separated && !entry.empty() && entry.back() == '\r') entry.pop_back();
+    if (entry.size() > kLongest) return too_long();
+    if (!entry.empty()) paths.push_back(std::move(entry));
+    entry.clear();
+  };
+  std::vector<char> buffer(1 << 16);
+  while (status == 0) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = std::string("cannot read: ") + std::strerror(errno);
+      status = 1;
+      break;
+    }
+    if (n == 0) {
+      finish();
+      break;
+    }
+    for (ssize_t i = 0; i < n && status == 0; ++i) {
+      const char c = buffer[static_cast<std::size_t>(i)];
+      if (c == separator) {
+        finish();
+        ++number;
+      } else if (c == '\0') {
+        // Cut at the NUL, the name would be another file's.
+        *error = "line " + std::to_string(number) + " holds a NUL byte (a list separated by NULs needs -0)";
+        status = 2;
+      } else {
+        entry += c;
+        // Room for the carriage return that finish() drops.
+        if (entry.size() > kLongest + 1) too_long();
+      }
+    }
   }
-  return paths;
+  if (list != "-") ::close(fd);
+  return status;
 }
 
-std::vector<Job> CollectJobs(const InputOptions& options) {
+std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::string>* skipped) {
   std::vector<Job> listed;
-  Walker walker{options, listed, {}};
+  Walker walker{options, listed, skipped, {}};
   for (const std::string& path : options.paths) {
     struct stat st {};
     if (options.walk && path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -177,10 +270,41 @@ std::vector<Job> CollectJobs(const InputOptions& options) {
     }
     jobs.push_back(std::move(job));
   }
+  if (options.writes) {
+    // No document replaces an input of the run, whichever comes first.
+    const InputIndex inputs(jobs);
+    for (Job& job : jobs) {
+      if (!job.failure.empty() || job.path == "-") continue;
+      const std::string location = OutputLocation(job, options);
+      struct stat st {};
+      const bool exists = ::lstat(location.c_str(), &st) == 0;
+      if (const Job* input = inputs.Find(Identity(location), exists ? &st : nullptr)) {
+        job.failure = "output " + job.shown_output + " would replace the input " + input->path;
+      }
+    }
+  }
   if (options.shards > 0) {
     std::erase_if(jobs, [&](const Job& job) { return ShardOf(job.path, options.shards) != options.shard - 1; });
   }
   return jobs;
+}
+
+std::string ClaimedInRun(const std::vector<Job>& jobs, const InputOptions& options, const std::string& path) {
+  const std::string identity = Identity(path);
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (const Job* input = InputIndex(jobs).Find(identity, exists ? &st : nullptr)) return "the input " + input->path;
+  if (!options.writes) return "";
+  for (const Job& job : jobs) {
+    if (!job.failure.empty() || job.path == "-") continue;
+    const std::string location = OutputLocation(job, options);
+    struct stat out {};
+    if (Identity(location) == identity ||
+        (exists && ::lstat(location.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)) {
+      return "the document " + job.shown_output + " of " + job.path;
+    }
+  }
+  return "";
 }
 
 }  // namespace qv::cli

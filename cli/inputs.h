@@ -28,11 +28,20 @@ struct InputOptions {
   std::uint64_t skip_device = 0, skip_inode = 0;
   bool has_skip = false;
   unsigned shard = 0, shards = 0;  // keep the shard-th of shards slices (1-based); 0: all
+  bool writes = true;              // documents are written (not --stdout, not --xpath)
 };
 
 // The jobs for options.  A path seen again is dropped; an input whose output
-// another input already claims becomes a failing job naming that input.
-std::vector<Job> CollectJobs(const InputOptions& options);
+// another input already claims, or whose output would replace an input of
+// the run (the same path, or the same file by device and inode), becomes a
+// failing job naming that other input.  A folder walk takes regular files
+// and links to them; each other entry with a source name is skipped and
+// named in *skipped ("PATH: skipped: WHY"), when skipped is given.
+std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::string>* skipped = nullptr);
+
+// What of the run path would destroy, or "": "the input X" or "the
+// document of X" (the same path, or the same file by device and inode).
+std::string ClaimedInRun(const std::vector<Job>& jobs, const InputOptions& options, const std::string& path);
 
 // The path of the document for path: its ".vb" suffix (any case) becomes
 // ".xml", or ".xml" is added.
@@ -48,8 +57,12 @@ bool HasSourceSuffix(const std::string& name);
 // Which of shards slices path falls in (0-based), the same on every machine.
 unsigned ShardOf(const std::string& path, unsigned shards);
 
-// Splits a list of paths on line feeds (a carriage return before one is
-// dropped), or on NULs when null_separated; empty entries are dropped.
-std::vector<std::string> SplitList(const std::string& text, bool null_separated);
+// Reads the paths listed in list ("-": standard input), one a line (a
+// carriage return before the line feed is dropped), or separated by NULs
+// when null_separated; empty entries are dropped.  The list is read as a
+// stream and stops at the first bad entry.  0 when read; 1 when it cannot be
+// read; 2 when an entry cannot be a path: a line that holds a NUL, or one
+// longer than the system's path limit.  *error says why.
+int ReadList(const std::string& list, bool null_separated, std::vector<std::string>& paths, std::string* error);
 
 }  // namespace qv::cli

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,20 +80,17 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " " + units[unit];
 }
 
-bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes, std::string* error) {
-  bytes.clear();
+int OpenSource(const std::string& path, std::string* error) {
   const bool standard_input = path == "-";
-  int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *error = "Could not open input file. (" + Reason(errno) + ")";
-    return false;
+    return -1;
   }
   auto fail = [&](std::string text) {
     if (!standard_input) ::close(fd);
-    bytes.clear();
-    bytes.shrink_to_fit();
     *error = std::move(text);
-    return false;
+    return -1;
   };
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail("cannot read: " + Reason(errno));
@@ -101,6 +100,23 @@ bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes
   if (!standard_input && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
     return fail("cannot read: a device, not a source file");
   }
+  return fd;
+}
+
+bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes, std::string* error) {
+  bytes.clear();
+  const bool standard_input = path == "-";
+  const int fd = OpenSource(path, error);
+  if (fd < 0) return false;
+  auto fail = [&](std::string text) {
+    if (!standard_input) ::close(fd);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    *error = std::move(text);
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("cannot read: " + Reason(errno));
   const std::string too_large = "cannot read: larger than the input size limit of " + SizeText(limit) +
                                 " (--max-input-size)";
   try {
@@ -261,6 +277,131 @@ void AtomicFile::Abort() {
   if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(0);
   slot_ = -1;
   buffer_.clear();
+}
+
+namespace {
+
+// A link kept by /proc for a descriptor (/proc/self/fd/1) names no path to
+// replace: what it stands for is written through it.
+bool InProc(const std::string& link) {
+  const auto slash = link.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+  struct statfs info {};
+  return ::statfs(dir.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+}  // namespace
+
+ReportTarget ResolveReport(const std::string& path) {
+  ReportTarget target;
+  if (path == "-") {
+    target.kind = ReportTarget::kStandardOutput;
+    return target;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+      target.kind = ReportTarget::kInPlace;
+      target.path = path;
+    } else {
+      target.reason = S_ISDIR(st.st_mode) ? Reason(EISDIR) : "not a regular file, FIFO or character device";
+    }
+    return target;
+  }
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      target.kind = ReportTarget::kReplaced;
+      target.path = current;
+      return target;
+    }
+    if (InProc(current)) {
+      target.kind = ReportTarget::kInPlace;
+      target.path = path;
+      return target;
+    }
+    std::string next(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), next.data(), next.size());
+    if (n < 0) {
+      target.reason = Reason(errno);
+      return target;
+    }
+    next.resize(static_cast<std::size_t>(n));
+    const auto slash = current.rfind('/');
+    if (next.empty() || next.front() != '/') next = (slash == std::string::npos ? "" : current.substr(0, slash + 1)) + next;
+    current = std::move(next);
+  }
+  target.reason = Reason(ELOOP);
+  return target;
+}
+
+ReportFile::~ReportFile() {
+  atomic_.Abort();
+  if (dirfd_ >= 0) ::close(dirfd_);
+  if (own_fd_) ::close(fd_);
+}
+
+bool ReportFile::Open(const std::string& path, std::string* error) {
+  shown_ = path == "-" ? "standard output" : path;
+  const ReportTarget target = ResolveReport(path);
+  switch (target.kind) {
+    case ReportTarget::kStandardOutput:
+      fd_ = STDOUT_FILENO;
+      return true;
+    case ReportTarget::kInPlace:
+      // Appended: a file behind /dev/stdout keeps what it already holds.
+      fd_ = ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+      if (fd_ < 0) {
+        *error = WriteError(shown_, errno);
+        return false;
+      }
+      own_fd_ = true;
+      return true;
+    case ReportTarget::kRefused:
+      *error = shown_ + ": cannot write: " + target.reason;
+      return false;
+    case ReportTarget::kReplaced:
+      break;
+  }
+  std::string leaf;
+  dirfd_ = OpenParent(target.path, &leaf);
+  if (dirfd_ < 0) {
+    *error = WriteError(shown_, errno);
+    return false;
+  }
+  return atomic_.Open(dirfd_, leaf, shown_, error);
+}
+
+bool ReportFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return atomic_.Write(bytes);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0 && errno_ == 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno != EINTR) errno_ = errno;
+      continue;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return errno_ == 0;
+}
+
+bool ReportFile::Commit(std::string* error) {
+  if (fd_ < 0) {
+    const bool ok = atomic_.Commit(error);
+    ::close(dirfd_);
+    dirfd_ = -1;
+    return ok;
+  }
+  if (own_fd_ && ::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+  own_fd_ = false;
+  fd_ = -1;
+  if (errno_ == 0) return true;
+  *error = WriteError(shown_, errno_);
+  return false;
 }
 
 int OpenParent(const std::string& path, std::string* leaf) {

@@ -16,6 +16,10 @@ namespace qv::cli {
 // it is read when its size is known.
 bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes, std::string* error);
 
+// Opens path (standard input for "-") for reading as ReadSource does; the
+// descriptor, or -1 with *error set as ReadSource words it.
+int OpenSource(const std::string& path, std::string* error);
+
 // "N bytes", "N KiB", ... for messages.
 std::string SizeText(std::uint64_t bytes);
 
@@ -55,6 +59,40 @@ class AtomicFile {
   std::string temp_;
   std::string shown_;
   std::string buffer_;
+};
+
+// Where a report goes.  "-" is standard output.  A FIFO, terminal or other
+// character device is written in place, and so is a path whose links pass
+// through a descriptor's link in /proc (/dev/stdout).  Anything else is a
+// regular file, reached through its links, that is replaced atomically: the
+// links stay.
+struct ReportTarget {
+  enum Kind { kStandardOutput, kInPlace, kReplaced, kRefused } kind = kRefused;
+  std::string path;    // what is opened: the link's final target when replaced
+  std::string reason;  // why it is refused
+};
+ReportTarget ResolveReport(const std::string& path);
+
+// The report file of a run, whichever kind of target it has.
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ~ReportFile();
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  // path as given to --report; messages name it.
+  bool Open(const std::string& path, std::string* error);
+  bool Write(std::string_view bytes);
+  bool Commit(std::string* error);
+
+ private:
+  AtomicFile atomic_;
+  int dirfd_ = -1;
+  int fd_ = -1;  // in place, or standard output
+  bool own_fd_ = false;
+  int errno_ = 0;
+  std::string shown_;
 };
 
 // Opens the folder that holds path (the current one for a bare name) and

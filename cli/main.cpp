@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "cli/inputs.h"
 #include "cli/io.h"
 #include "cli/query.h"
+#include "cli/text.h"
 
 namespace {
 
@@ -74,13 +79,15 @@ const char kHelp[] =
     "  quilvane --extended --conditional -D DEBUG -D LEVEL=2 --stdout Form1.vb\n";
 
 int UsageError(const std::string& message) {
-  if (!message.empty()) std::fprintf(stderr, "quilvane: %s\n", message.c_str());
+  if (!message.empty()) std::fprintf(stderr, "quilvane: %s\n", Printable(message).c_str());
   std::fputs(kUsage, stderr);
   std::fputs("Try 'quilvane --help' for more.\n", stderr);
   return kUsageError;
 }
 
 bool ParseSize(const std::string& text, std::uint64_t* size) {
+  // stoull would take "-1" (as the largest size), " 1" and "+1".
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return false;
   std::size_t used = 0;
   unsigned long long value = 0;
   try {
@@ -106,13 +113,32 @@ bool ParseSize(const std::string& text, std::uint64_t* size) {
   return true;
 }
 
+// Digits only: sscanf's %u takes "-3" as 4294967293.
+bool ParseCount(std::string_view text, unsigned* value) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
 bool ParseShard(const std::string& text, unsigned* k, unsigned* n) {
+  const auto slash = text.find('/');
   unsigned a = 0, b = 0;
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%u/%u%c", &a, &b, &extra) != 2 || b == 0 || a == 0 || a > b) return false;
+  if (slash == std::string::npos || !ParseCount(std::string_view(text).substr(0, slash), &a) ||
+      !ParseCount(std::string_view(text).substr(slash + 1), &b) || b == 0 || a == 0 || a > b) {
+    return false;
+  }
   *k = a;
   *n = b;
   return true;
+}
+
+// A constant's name must be one a source file can use.
+bool IsConstantName(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front())) || name == "_") return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return std::isalnum(b) || b == '_' || b >= 0x80;
+  });
 }
 
 }  // namespace
@@ -120,12 +146,13 @@ bool ParseShard(const std::string& text, unsigned* k, unsigned* n) {
 int main(int argc, char** argv) {
   InstallSignalCleanup();
   xmlInitParser();
+  TellLibxmlMessages();
 
   CLI::App app{"quilvane"};
   app.set_help_flag();
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
-  bool quiet = false, validate = false;
+  bool quiet = false, validate = false, verbose = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string output_dir, files_from, shard, xpath, report, error_format = "block", max_size = "1G", schema;
   std::vector<std::string> defines, inputs;
@@ -152,6 +179,7 @@ int main(int argc, char** argv) {
   app.add_flag("--fail-on-syntax-error", fail_on_syntax);
   app.add_option("--max-input-size", max_size);
   app.add_flag("-q,--quiet", quiet);
+  app.add_flag("--verbose", verbose);
   app.add_option("inputs", inputs);
   try {
     app.parse(argc, argv);
@@ -178,12 +206,12 @@ int main(int argc, char** argv) {
   if (!schema.empty() && !validate) return UsageError("--schema needs --validate");
   if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
   if (!files_from.empty()) {
-    std::string list, error;
-    if (!ReadSource(files_from, ~0ull, list, &error)) {
-      std::fprintf(stderr, "quilvane: %s: %s\n", files_from.c_str(), error.c_str());
-      return 1;
+    std::string error;
+    if (const int status = ReadList(files_from, null_separated, inputs, &error); status != 0) {
+      const std::string shown = files_from == "-" ? "<stdin>" : files_from;
+      std::fprintf(stderr, "quilvane: --files-from %s: %s\n", Printable(shown).c_str(), Printable(error).c_str());
+      return status;
     }
-    for (auto& path : SplitList(list, null_separated)) inputs.push_back(std::move(path));
   }
   const bool single = to_stdout || dump;
   if (inputs.empty() && files_from.empty()) return UsageError("");
@@ -192,6 +220,10 @@ int main(int argc, char** argv) {
     return UsageError("- (standard input) goes with --stdout");
   }
   if (single && !output_dir.empty()) return UsageError("--output-dir does not go with --stdout or --dump-tokens");
+  if (report == "-" && (to_stdout || !xpath.empty())) {
+    return UsageError(std::string("--report -: standard output already carries ") +
+                      (to_stdout ? "the document (--stdout)" : "the matches (--xpath)"));
+  }
 
   if (dump) return DumpTokens(inputs.front(), settings.max_input_size, extended);
 
@@ -199,7 +231,9 @@ int main(int argc, char** argv) {
   settings.options.conditional = conditional;
   for (const std::string& define : defines) {
     const auto eq = define.find('=');
-    if (define.empty() || eq == 0) return UsageError("--define: expected NAME[=VALUE]: " + define);
+    if (!IsConstantName(std::string_view(define).substr(0, eq))) {
+      return UsageError("--define: expected NAME[=VALUE] with NAME a constant's name: " + define);
+    }
     settings.options.defines.push_back(quilvane::Define{define.substr(0, eq), eq == std::string::npos ? "" : define.substr(eq + 1)});
   }
   if (!xpath.empty()) {
@@ -233,13 +267,14 @@ int main(int argc, char** argv) {
   input_options.paths = std::move(inputs);
   input_options.follow = follow;
   input_options.walk = !to_stdout;
+  input_options.writes = !to_stdout && xpath.empty();
   int output_dirfd = -1;
   if (!output_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(output_dir, ec);
     output_dirfd = ::open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (output_dirfd < 0) {
-      std::fprintf(stderr, "quilvane: %s: cannot write: %s\n", output_dir.c_str(),
+      std::fprintf(stderr, "quilvane: %s: cannot write: %s\n", Printable(output_dir).c_str(),
                    std::strerror(ec ? ec.value() : errno));
       return 1;
     }
@@ -253,7 +288,20 @@ int main(int argc, char** argv) {
     input_options.output_dir = output_dir;
   }
   settings.output_dirfd = output_dirfd;
-  const std::vector<Job> jobs_list = CollectJobs(input_options);
+  std::vector<std::string> skipped;
+  const std::vector<Job> jobs_list = CollectJobs(input_options, &skipped);
+  if (verbose) {
+    for (const std::string& note : skipped) std::fprintf(stderr, "quilvane: %s\n", Printable(note).c_str());
+  }
+  if (!report.empty() && report != "-") {
+    // Found before any file is read: the report would destroy what it names.
+    const ReportTarget target = ResolveReport(report);
+    const std::string claimed = ClaimedInRun(jobs_list, input_options, target.path.empty() ? report : target.path);
+    if (!claimed.empty()) {
+      if (output_dirfd >= 0) ::close(output_dirfd);
+      return UsageError("--report " + report + " would replace " + claimed);
+    }
+  }
   const int status = RunBatch(jobs_list, settings);
   if (output_dirfd >= 0) ::close(output_dirfd);
   return status;

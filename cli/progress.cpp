@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/io.h"
+#include "cli/text.h"
 
 namespace qv::cli {
 
@@ -51,7 +52,7 @@ void Progress::Update(std::size_t done, const std::string& current) {
   std::snprintf(counts, sizeof counts, "%zu/%zu files  %.1f files/s  %s elapsed  %s left  ", done, total_, rate,
                 Clock(elapsed).c_str(), left.c_str());
   line += counts;
-  line += current;
+  line += Printable(current);
   const std::size_t width = TerminalWidth() - 1;
   if (line.size() > width) line.resize(width);
   std::fprintf(stderr, "\r%s\x1b[K", line.c_str());

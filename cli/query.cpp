@@ -1,15 +1,64 @@
 #include "cli/query.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <cctype>
 #include <climits>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include "cli/text.h"
+
 namespace qv::cli {
 
 namespace {
+
+// The thread's own libxml2 error handler for a while, then the one before.
+class MessagesTo {
+ public:
+  explicit MessagesTo(std::string* message) : saved_(xmlStructuredError), saved_context_(xmlStructuredErrorContext) {
+    xmlSetStructuredErrorFunc(message, Keep);
+  }
+  ~MessagesTo() { xmlSetStructuredErrorFunc(saved_context_, saved_); }
+  MessagesTo(const MessagesTo&) = delete;
+  MessagesTo& operator=(const MessagesTo&) = delete;
+
+ private:
+  static void Keep(void* arg, xmlErrorPtr error);
+  xmlStructuredErrorFunc saved_;
+  void* saved_context_;
+};
+
+// libxml2's messages that no caller asked for, told as the tool's own:
+// one "quilvane: libxml2: " line each, control bytes escaped.
+void Tell(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  if (!text.empty()) std::fprintf(stderr, "quilvane: libxml2: %s\n", Printable(text).c_str());
+}
+
+void TellGeneric(void*, const char* format, ...) {
+  // The generic channel comes in pieces; a line is told when it ends.
+  thread_local std::string pending;
+  char piece[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(piece, sizeof piece, format, args);
+  va_end(args);
+  pending += piece;
+  for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+    Tell(std::string_view(pending).substr(0, end));
+    pending.erase(0, end + 1);
+  }
+}
+
+void TellStructured(void*, xmlErrorPtr error) {
+  if (error != nullptr && error->message != nullptr) Tell(error->message);
+}
 
 void KeepMessage(void* arg, xmlErrorPtr error) {
   auto* message = static_cast<std::string*>(arg);
@@ -77,14 +126,158 @@ void AppendNodeXml(xmlDocPtr doc, xmlNodePtr node, std::string& out) {
   xmlBufferFree(buffer);
 }
 
+void MessagesTo::Keep(void* arg, xmlErrorPtr error) { KeepMessage(arg, error); }
+
+// The arguments each XPath 1.0 function takes (-1: any number more).
+struct Arity {
+  const char* name;
+  int least, most;
+};
+constexpr Arity kArities[] = {
+    {"last", 0, 0},         {"position", 0, 0},        {"count", 1, 1},           {"id", 1, 1},
+    {"local-name", 0, 1},   {"namespace-uri", 0, 1},   {"name", 0, 1},            {"string", 0, 1},
+    {"concat", 2, -1},      {"starts-with", 2, 2},     {"contains", 2, 2},        {"substring-before", 2, 2},
+    {"substring-after", 2, 2}, {"substring", 2, 3},    {"string-length", 0, 1},   {"normalize-space", 0, 1},
+    {"translate", 3, 3},    {"boolean", 1, 1},         {"not", 1, 1},             {"true", 0, 0},
+    {"false", 0, 0},        {"lang", 1, 1},            {"number", 0, 1},          {"sum", 1, 1},
+    {"floor", 1, 1},        {"ceiling", 1, 1},         {"round", 1, 1},
+};
+
+bool NameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool NameByte(unsigned char c) { return NameStart(c) || std::isdigit(c) || c == '.' || c == '-'; }
+
+// What libxml2's compiler lets through and then fails on in every document
+// (an unclosed call, an unknown function, a wrong number of arguments, a
+// variable): found once, before any file is read.  "" when none.
+std::string StaticProblem(const std::string& expression) {
+  struct Group {
+    char close;
+    std::string function;  // the function it calls, or "" for a group or node test
+    int commas = 0;
+    bool empty = true;
+  };
+  std::vector<Group> open;
+  const std::size_t size = expression.size();
+  bool after_operand = false;  // XPath's rule for telling "div" or "*" as an operator
+  for (std::size_t i = 0; i < size;) {
+    const auto c = static_cast<unsigned char>(expression[i]);
+    if (std::isspace(c)) {
+      ++i;
+      continue;
+    }
+    if (!open.empty() && c != ')' && c != ']') open.back().empty = false;
+    if (c == '"' || c == '\'') {
+      const auto end = expression.find(static_cast<char>(c), i + 1);
+      if (end == std::string::npos) return "unterminated string literal";
+      i = end + 1;
+      after_operand = true;
+    } else if (c == '(' || c == '[') {
+      open.push_back({c == '(' ? ')' : ']', "", 0, true});
+      ++i;
+      after_operand = false;
+    } else if (c == ')' || c == ']') {
+      if (open.empty() || open.back().close != static_cast<char>(c)) return std::string("unmatched '") + static_cast<char>(c) + "'";
+      const Group group = open.back();
+      open.pop_back();
+      if (!group.function.empty()) {
+        const int given = group.empty ? 0 : group.commas + 1;
+        for (const Arity& arity : kArities) {
+          if (group.function != arity.name) continue;
+          if (given < arity.least || (arity.most >= 0 && given > arity.most)) {
+            return group.function + "() takes " +
+                   (arity.most < 0 ? "at least " + std::to_string(arity.least)
+                    : arity.least == arity.most ? std::to_string(arity.least)
+                                                : std::to_string(arity.least) + " or " + std::to_string(arity.most)) +
+                   (arity.most == 1 && arity.least <= 1 ? " argument" : " arguments") + ", not " + std::to_string(given);
+          }
+        }
+      }
+      ++i;
+      after_operand = true;
+    } else if (c == ',') {
+      if (open.empty() || open.back().function.empty()) return "',' outside a function's arguments";
+      ++open.back().commas;
+      open.back().empty = true;
+      ++i;
+      after_operand = false;
+    } else if (c == '$') {
+      std::size_t end = i + 1;
+      while (end < size && (NameByte(static_cast<unsigned char>(expression[end])) || expression[end] == ':')) ++end;
+      return "no variable is defined: " + expression.substr(i, end - i);
+    } else if (NameStart(c)) {
+      std::size_t end = i;
+      while (end < size && NameByte(static_cast<unsigned char>(expression[end]))) ++end;
+      // A prefix: "p:name" (but not the axis separator "::").
+      if (end + 1 < size && expression[end] == ':' && expression[end + 1] != ':' &&
+          NameStart(static_cast<unsigned char>(expression[end + 1]))) {
+        for (++end; end < size && NameByte(static_cast<unsigned char>(expression[end]));) ++end;
+      }
+      const std::string name = expression.substr(i, end - i);
+      i = end;
+      if (after_operand && (name == "and" || name == "or" || name == "div" || name == "mod")) {
+        after_operand = false;
+        continue;
+      }
+      std::size_t next = i;
+      while (next < size && std::isspace(static_cast<unsigned char>(expression[next]))) ++next;
+      after_operand = true;
+      if (next >= size || expression[next] != '(') continue;
+      if (name == "node" || name == "text" || name == "comment" || name == "processing-instruction") continue;
+      bool known = false;
+      for (const Arity& arity : kArities) known = known || name == arity.name;
+      if (!known) return "unknown function " + name + "()";
+      i = next + 1;
+      if (!open.empty()) open.back().empty = false;
+      open.push_back({')', name, 0, true});
+      after_operand = false;
+    } else if (std::isdigit(c) || (c == '.' && i + 1 < size && std::isdigit(static_cast<unsigned char>(expression[i + 1])))) {
+      while (i < size && (std::isdigit(static_cast<unsigned char>(expression[i])) || expression[i] == '.')) ++i;
+      after_operand = true;
+    } else if (c == '.') {
+      i += i + 1 < size && expression[i + 1] == '.' ? 2 : 1;
+      after_operand = true;
+    } else if (c == '*') {
+      ++i;
+      after_operand = !after_operand;  // a name test ends an operand; a product does not
+    } else if (c == '@' || (c == ':' && i + 1 < size && expression[i + 1] == ':')) {
+      i += c == '@' ? 1 : 2;
+      after_operand = false;
+    } else {
+      ++i;  // an operator: / // | + - = != < <= > >=
+      after_operand = false;
+    }
+  }
+  if (!open.empty()) return std::string("missing '") + open.back().close + "'";
+  return "";
+}
+
 }  // namespace
 
+void TellLibxmlMessages() {
+  xmlSetGenericErrorFunc(nullptr, TellGeneric);
+  xmlThrDefSetGenericErrorFunc(nullptr, TellGeneric);
+  xmlSetStructuredErrorFunc(nullptr, TellStructured);
+  xmlThrDefSetStructuredErrorFunc(nullptr, TellStructured);
+}
+
 Query::Query(const std::string& expression, bool as_xml) : as_xml_(as_xml) {
-  xmlSetStructuredErrorFunc(&error_, KeepMessage);
-  compiled_ = xmlXPathCompile(BAD_CAST expression.c_str());
-  xmlSetStructuredErrorFunc(nullptr, nullptr);
-  if (compiled_ == nullptr && error_.empty()) error_ = "not an XPath expression";
-  if (compiled_ != nullptr) error_.clear();
+  {
+    MessagesTo messages(&error_);
+    compiled_ = xmlXPathCompile(BAD_CAST expression.c_str());
+  }
+  if (compiled_ == nullptr) {
+    if (error_.empty()) error_ = "not an XPath expression";
+    return;
+  }
+  error_ = StaticProblem(expression);
+  if (!error_.empty()) return;
+  // Asked once of an empty document: what fails there (1 | 2, say) fails in
+  // every document.
+  std::string problem;
+  std::string ignored;
+  if (Run("<SourceFile/>\n", "", ignored, &problem) < 0) {
+    error_ = problem.rfind("XPath: ", 0) == 0 ? problem.substr(7) : problem;
+  }
 }
 
 Query::~Query() { xmlXPathFreeCompExpr(static_cast<xmlXPathCompExprPtr>(compiled_)); }
@@ -95,7 +288,7 @@ long Query::Run(std::string_view document, const std::string& path, std::string&
     return -1;
   }
   std::string message;
-  xmlSetStructuredErrorFunc(&message, KeepMessage);
+  MessagesTo messages(&message);
   xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
                                 XML_PARSE_NONET | XML_PARSE_HUGE);
   long matches = -1;
@@ -135,7 +328,6 @@ long Query::Run(std::string_view document, const std::string& path, std::string&
     xmlXPathFreeContext(context);
   }
   if (doc != nullptr) xmlFreeDoc(doc);
-  xmlSetStructuredErrorFunc(nullptr, nullptr);
   return matches;
 }
 

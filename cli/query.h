@@ -6,9 +6,14 @@
 
 namespace qv::cli {
 
+// Routes every libxml2 message that no caller captures to standard error as
+// the tool's own ("quilvane: libxml2: ..."), on this thread and new ones.
+void TellLibxmlMessages();
+
 class Query {
  public:
-  // Compiles expression for this thread; check error() before use.
+  // Compiles expression for this thread, and finds what fails in every
+  // document; check error() before use.
   Query(const std::string& expression, bool as_xml);
   ~Query();
   Query(const Query&) = delete;
