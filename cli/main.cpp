@@ -42,14 +42,16 @@ const char kUsage[] =
 
 const char kHelp[] =
     "Translates Visual Basic source files into XML documents of their syntax trees.\n"
-    "Each FILE.vb is written as FILE.xml beside it; a DIR is searched for *.vb files.\n"
+    "Each FILE.vb is written as FILE.xml beside it; a DIR is searched for *.vb files\n"
+    "(regular files and links to them).  No document ever replaces an input of the run.\n"
     "\n"
     "Options:\n"
     "  -o, --output-dir DIR      write the documents into DIR, mirroring the input paths\n"
     "      --stdout              write the one input's document to standard output (- reads standard input)\n"
     "      --dump-tokens         list the one input's tokens on standard output\n"
     "  -j, --jobs N              translate on N threads (default: the number of cores)\n"
-    "      --files-from LIST     read input paths from LIST, one a line (- for standard input)\n"
+    "      --files-from LIST     read input paths from LIST, one a line (- for standard input);\n"
+    "                            a line with a NUL or longer than PATH_MAX is an error\n"
     "  -0, --null                paths in LIST are separated by NUL bytes (find -print0)\n"
     "      --follow              follow symbolic links to folders\n"
     "      --shard K/N           keep only the K-th of N fixed slices of the inputs\n"
@@ -63,11 +65,13 @@ const char kHelp[] =
     "      --verify              check that each document is well-formed before it is written\n"
     "      --validate            check each document against the installed schema before it is written\n"
     "      --schema FILE         with --validate, the RELAX NG schema to check against\n"
-    "      --report FILE         write one JSON line per input to FILE\n"
+    "      --report FILE         write one JSON line per input to FILE (- for standard output;\n"
+    "                            a FIFO or device is written in place, a link's target replaced)\n"
     "      --error-format FORMAT syntax errors as report blocks (block) or as PATH:LINE: lines (gnu)\n"
     "      --fail-on-syntax-error  count a file with syntax errors as a failure\n"
     "      --max-input-size SIZE refuse inputs larger than SIZE (K, M, G suffixes; default 1G)\n"
     "  -q, --quiet               no progress line and no summary\n"
+    "      --verbose             also name each entry a folder search skips (FIFOs, devices)\n"
     "      --version             print the version and exit\n"
     "  -h, --help                print this help and exit\n"
     "\n"
@@ -185,6 +189,13 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return UsageError(e.what());
+  }
+  // An empty value would read as the option not given at all.
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional() || option->get_items_expected_min() == 0) continue;
+    for (const std::string& value : option->results()) {
+      if (value.empty()) return UsageError(option->get_name() + ": an empty value");
+    }
   }
   if (help) {
     std::fputs(kUsage, stdout);
