@@ -101,6 +101,15 @@ class Translator {
 // problem as "line N: message".  Reads it as a stream: builds no tree.
 std::string check_document(std::string_view document);
 
+// "" when every position of document (made with Options::positions from
+// source with options) holds, otherwise the first violation as
+// "line N: element E: message": a span outside its parent's, siblings that
+// overlap or leave source order (but where the document reorders them), an
+// end before its start, a line or column that disagrees with the offset, a
+// token-level element whose source slice is not its token, or a token of
+// the input that lies in no element's span.
+std::string check_positions(std::string_view document, std::string_view source, const Options& options = {});
+
 // The schema of the documents (RELAX NG): share/quilvane/quilvane.rng in the
 // installation that holds the running program or this library, else the one
 // in the source tree the library was built from.  "" when none is there.

@@ -1,0 +1,42 @@
+// The library's own view of positions: the token stream with byte ranges,
+// and the places where a document writes children out of source order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include <quilvane/quilvane.h>
+
+namespace qv {
+
+// One token as the parser is handed it (the code after conditional
+// compilation, so an inactive line is a COMMENT), with its byte range in
+// the input as read.
+struct SourceToken {
+  int code = 0;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+// Calls each for every token of source, up to and including the end code,
+// read with the options' language and conditional compilation.  Returns
+// false when the input could not be read.
+bool for_each_source_token(std::string_view source, const quilvane::Options& options,
+                           const std::function<void(const SourceToken&)>& each);
+
+// A place where the document writes children out of source order: inside
+// one of parents, a child named in earlier stands before siblings named in
+// later, although in the source it follows them.  Names are separated by
+// spaces.  docs/vocabulary.md lists the same rows (a test holds them equal).
+struct PositionReordering {
+  std::string_view parents;
+  std::string_view earlier;
+  std::string_view later;
+  std::string_view example;
+};
+
+std::span<const PositionReordering> position_reorderings();
+
+}  // namespace qv
