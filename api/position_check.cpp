@@ -29,8 +29,8 @@ constexpr PositionReordering kReorderings[] = {
      "ExternalMethodDeclaration PropertyDeclaration EventDeclaration CustomEventDeclaration "
      "ConstantDeclaration Parameter",
      "Name", "AttributeCollection AccessModifier OtherModifier Modifier ConversionType Charset",
-     "<Serializable()> Public Class C"},
-    {"EnumMember", "Name Value", "AttributeCollection", "<Obsolete()> Red = 1"},
+     "Public Shared Sub S(ByVal x As Integer)"},
+    {"EnumMember", "Name Value", "AttributeCollection", "an attribute block, then Red = 1"},
     {"GroupTypeNameOverride", "TypeName GenericList GenericType ArrayType NestedTypeName", "Declarator",
      "Dim a, b As Integer"},
 };

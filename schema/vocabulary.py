@@ -19,6 +19,9 @@ import sys
 import xml.etree.ElementTree as ET
 
 RNG = "{http://relaxng.org/ns/structure/1.0}"
+# The define of the position attributes, which every element takes; they
+# are written by the document writer, not by the actions.
+POSITIONS = "positions"
 HOLE = "\0"
 LINE_NUMBER = " LineNumber='0' "
 
@@ -102,6 +105,8 @@ def schema_vocabulary(path):
                 for ref in child.iter(RNG + "ref"):
                     values.update(v.text for v in defines[ref.get("name")].iter(RNG + "value"))
                 continue
+            if child.tag == RNG + "ref" and child.get("name") == POSITIONS:
+                continue
             if child.tag == RNG + "ref" and child.get("name") not in seen:
                 sub = attributes_of(defines[child.get("name")], seen | {child.get("name")})
             else:
@@ -118,10 +123,24 @@ def schema_vocabulary(path):
     return found
 
 
+def positionless_elements(path):
+    """The elements of the schema whose first child is not the ref to the
+    position attributes."""
+    root = ET.parse(path).getroot()
+    missing = []
+    for element in root.iter(RNG + "element"):
+        kids = list(element)
+        if not kids or kids[0].tag != RNG + "ref" or kids[0].get("name") != POSITIONS:
+            missing.append(element.get("name"))
+    return sorted(set(missing))
+
+
 def check(schema_path, paths):
     written = vocabulary(paths)
     declared = schema_vocabulary(schema_path)
     problems = []
+    for name in positionless_elements(schema_path):
+        problems.append(f"the schema's <{name}> does not take the position attributes (ref {POSITIONS})")
     for name in sorted(written.keys() - declared.keys()):
         problems.append(f"the actions write <{name}>, which the schema lacks")
     for name in sorted(declared.keys() - written.keys()):
@@ -165,7 +184,7 @@ def content_models(schema_path):
         if tag == "element":
             return node.get("name")
         if tag == "ref":
-            if node.get("name") == "lineNumber":
+            if node.get("name") in ("lineNumber", POSITIONS):
                 return ""
             return single_element(node.get("name")) or node.get("name")
         if tag == "group":
@@ -211,7 +230,7 @@ def content_models(schema_path):
         if variant not in variants:
             variants.append(variant)
     for name, define in defines.items():
-        if name != "lineNumber" and not single_element(name):
+        if name not in ("lineNumber", POSITIONS) and not single_element(name):
             patterns[name] = seq(list(define))
     return elements, patterns
 

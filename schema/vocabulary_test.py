@@ -14,9 +14,10 @@ import vocabulary  # noqa: E402
 SCHEMA = """<grammar xmlns="http://relaxng.org/ns/structure/1.0">
   <start><ref name="Root"/></start>
   <define name="lineNumber"><attribute name="LineNumber"><text/></attribute></define>
+  <define name="positions"><optional><attribute name="start" ns="urn:quilvane:positions"><text/></attribute></optional></define>
   <define name="Root">
-    <element name="Root"><ref name="lineNumber"/>
-      <element name="Arg"><attribute name="Type"><choice><value>A</value><value>B</value></choice></attribute></element>
+    <element name="Root"><ref name="positions"/><ref name="lineNumber"/>
+      <element name="Arg"><ref name="positions"/><attribute name="Type"><choice><value>A</value><value>B</value></choice></attribute></element>
       @EXTRA@
     </element>
   </define>
@@ -59,10 +60,13 @@ class CrossCheck(unittest.TestCase):
     def test_each_kind_of_drift_is_named(self):
         cases = [
             ("", "<Extra/>", "the actions write <Extra>, which the schema lacks"),
-            ('<element name="Unused"><empty/></element>', "", "the schema declares <Unused>, which no action writes"),
+            ('<element name="Unused"><ref name="positions"/><empty/></element>', "",
+             "the schema declares <Unused>, which no action writes"),
+            ('<element name="Arg"><attribute name="Type"><value>A</value></attribute></element>', "",
+             "the schema's <Arg> does not take the position attributes"),
             ("", "<Arg Type='C'/>", "the actions write Arg/@Type='C', which the schema does not allow"),
             ("", "<Arg Type='A' Kind='x'/>", "the actions write Arg/@Kind, which the schema lacks"),
-            ('<element name="Arg"><attribute name="Size"><text/></attribute></element>', "",
+            ('<element name="Arg"><ref name="positions"/><attribute name="Size"><text/></attribute></element>', "",
              "the schema declares Arg/@Size, which no action writes"),
         ]
         for schema_extra, grammar_extra, message in cases:
