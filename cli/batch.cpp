@@ -120,8 +120,14 @@ class Worker {
         return opened && file_.Write(bytes);
       });
     }
-    source_.clear();
-    if (source_.capacity() > (1u << 24)) source_.shrink_to_fit();
+    // The checks read the source; it goes when the file is done.
+    struct ForgetSource {
+      std::string& source;
+      ~ForgetSource() {
+        source.clear();
+        if (source.capacity() > (1u << 24)) source.shrink_to_fit();
+      }
+    } forget_source{source_};
     struct CloseFolder {
       int& fd;
       ~CloseFolder() {
@@ -153,7 +159,7 @@ class Worker {
     }
     r.bytes_out = t.document.size();
     for (const DocumentCheck& check : settings_.checks) {
-      const std::string problem = check.check(t.document);
+      const std::string problem = check.check(t.document, source_);
       if (!problem.empty()) Fail(r, Shown(job) + ": " + check.what + ": " + problem);
     }
     if (query_) {

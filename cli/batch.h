@@ -17,11 +17,12 @@ namespace qv::cli {
 
 enum class ErrorFormat { Block, Gnu };
 
-// A check of each finished document before it is written: "" when it
-// passes, otherwise the problem, told as "quilvane: PATH: WHAT: PROBLEM".
+// A check of each finished document (and the source it was made from)
+// before it is written: "" when it passes, otherwise the problem, told as
+// "quilvane: PATH: WHAT: PROBLEM".
 struct DocumentCheck {
   std::string what;
-  std::function<std::string(std::string_view document)> check;
+  std::function<std::string(std::string_view document, std::string_view source)> check;
 };
 
 struct RunSettings {

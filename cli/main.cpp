@@ -260,7 +260,11 @@ int main(int argc, char** argv) {
   settings.fail_on_syntax_error = fail_on_syntax;
   settings.xpath = xpath;
   settings.xpath_xml = xpath_xml;
-  if (verify) settings.checks.push_back({"not a well-formed document", quilvane::check_document});
+  if (verify) {
+    settings.checks.push_back({"not a well-formed document", [](std::string_view document, std::string_view) {
+                                 return quilvane::check_document(document);
+                               }});
+  }
   if (validate) {
     // Loaded once here so that a bad schema stops the run before any work.
     const quilvane::Validator loaded(schema);
@@ -269,7 +273,7 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
     // A Validator serves one thread at a time: each worker gets its own.
-    settings.checks.push_back({"does not match the schema", [schema](std::string_view document) {
+    settings.checks.push_back({"does not match the schema", [schema](std::string_view document, std::string_view) {
                                  thread_local quilvane::Validator validator(schema);
                                  return validator.validate(document);
                                }});

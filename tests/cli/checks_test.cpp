@@ -23,7 +23,7 @@ TEST(Checks, AFailedCheckIsThatFilesFailureAndTheDocumentIsStillWritten) {
   settings.threads = 2;
   settings.quiet = true;
   int calls = 0;
-  settings.checks.push_back({"rejected", [&](std::string_view document) -> std::string {
+  settings.checks.push_back({"rejected", [&](std::string_view document, std::string_view) -> std::string {
                                ++calls;
                                return document.find("<Name>D</Name>") != std::string_view::npos ? "line 1: no D" : "";
                              }});
@@ -40,6 +40,23 @@ TEST(Checks, AFailedCheckIsThatFilesFailureAndTheDocumentIsStillWritten) {
   EXPECT_EQ(err, "quilvane: " + b + ": rejected: line 1: no D\n");
   EXPECT_NE(ReadAll(jobs[1].output).find("<Name>D</Name>"), std::string::npos);
   EXPECT_NE(ReadAll(jobs[0].output).find("<Name>C</Name>"), std::string::npos);
+}
+
+TEST(Checks, ACheckSeesTheSourceItsDocumentWasMadeFrom) {
+  TempDir dir;
+  const std::string source = "Class C\r\nEnd Class\r\n";
+  qv::cli::RunSettings settings;
+  settings.quiet = true;
+  std::string seen;
+  settings.checks.push_back({"rejected", [&](std::string_view, std::string_view s) -> std::string {
+                               seen = s;
+                               return "";
+                             }});
+  std::vector<qv::cli::Job> jobs(1);
+  jobs[0].path = dir.Write("a.vb", source);
+  jobs[0].output = jobs[0].shown_output = dir.path() / "a.xml";
+  EXPECT_EQ(qv::cli::RunBatch(jobs, settings), 0);
+  EXPECT_EQ(seen, source);
 }
 
 }  // namespace
