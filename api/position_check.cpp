@@ -28,11 +28,9 @@ constexpr PositionReordering kReorderings[] = {
      "EnumTypeDeclaration DelegateTypeDeclaration MethodDeclaration OperatorOverLoadDeclaration "
      "ExternalMethodDeclaration PropertyDeclaration EventDeclaration CustomEventDeclaration "
      "ConstantDeclaration Parameter",
-     "Name", "AttributeCollection AccessModifier OtherModifier Modifier ConversionType Charset",
-     "Public Shared Sub S(ByVal x As Integer)"},
-    {"EnumMember", "Name Value", "AttributeCollection", "an attribute block, then Red = 1"},
-    {"GroupTypeNameOverride", "TypeName GenericList GenericType ArrayType NestedTypeName", "Declarator",
-     "Dim a, b As Integer"},
+     "Name", "AttributeCollection AccessModifier OtherModifier Modifier ConversionType Charset"},
+    {"EnumMember", "Name Value", "AttributeCollection"},
+    {"GroupTypeNameOverride", "TypeName GenericList GenericType ArrayType NestedTypeName", "Declarator"},
 };
 
 }  // namespace

@@ -2,10 +2,15 @@
 // the same broken in each way the checker must catch.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <quilvane/quilvane.h>
+
+#include "api/positions.h"
 
 namespace {
 
@@ -165,6 +170,54 @@ TEST(PositionsCheck, LineEndsOfEveryKindStartALine) {
                             "><![CDATA[b]]></CommentLine></SourceFile>\n";
     EXPECT_EQ(quilvane::check_positions(doc, source), "") << end.size();
   }
+}
+
+// The backticked names of one cell of a markdown table row, space-separated.
+std::string NamesOf(const std::string& cell) {
+  std::string names;
+  for (std::size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at)) {
+    const std::size_t end = cell.find('`', at + 1);
+    if (end == std::string::npos) break;
+    names += (names.empty() ? "" : " ") + cell.substr(at + 1, end - at - 1);
+    at = end + 1;
+  }
+  return names;
+}
+
+TEST(PositionsCheck, TheVocabularyListsTheReorderingsTheCheckerKnows) {
+  std::ifstream in(QV_VOCABULARY);
+  const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t header = doc.find("| Inside | Written first | Before | Source |");
+  ASSERT_NE(header, std::string::npos);
+  std::istringstream lines(doc.substr(header));
+  std::string line;
+  std::getline(lines, line);  // header
+  std::getline(lines, line);  // rule
+  std::vector<std::string> rows;
+  while (std::getline(lines, line) && line.rfind("| ", 0) == 0) {
+    std::vector<std::string> cells;
+    std::size_t from = 1;
+    for (std::size_t bar = line.find(" | ", from); bar != std::string::npos; bar = line.find(" | ", from)) {
+      cells.push_back(line.substr(from, bar - from));
+      from = bar + 3;
+    }
+    ASSERT_EQ(cells.size(), 3u) << line;
+    rows.push_back(NamesOf(cells[0]) + " / " + NamesOf(cells[1]) + " / " + NamesOf(cells[2]));
+  }
+  std::vector<std::string> known;
+  for (const auto& r : qv::position_reorderings()) {
+    known.push_back(std::string(r.parents) + " / " + std::string(r.earlier) + " / " + std::string(r.later));
+  }
+  EXPECT_EQ(rows, known);
+}
+
+// The same document passes only with the reordering the list allows.
+TEST(PositionsCheck, OnlyTheListedReorderingsPass) {
+  const std::string doc = Broken("<GroupTypeNameOverride", "<LocalDeclarationGroup");
+  std::string both = doc;
+  both.replace(both.find("</GroupTypeNameOverride>"), 24, "</LocalDeclarationGroup>");
+  EXPECT_EQ(quilvane::check_positions(both, kSource),
+            "line 2: element Declarator: starts at 2:7, before its earlier sibling TypeName ends at 2:22");
 }
 
 }  // namespace
