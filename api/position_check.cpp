@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -345,6 +346,7 @@ class Checker {
     if (rc < 0) return "line 0: not a well-formed document";
     if (!seen_root_) return "line 0: no root element";
     CheckCoverage();
+    CheckTokenBounds();
     return problem_;
   }
 
@@ -433,7 +435,7 @@ class Checker {
       if (!problem_.empty()) return;
       Sibling(f);
       if (!problem_.empty()) return;
-      if (!root) spans_.emplace_back(f.start, f.end);
+      if (!root) spans_.push_back({f.start, f.end, f.line, &*names_.insert(f.name).first});
     }
     stack_.push_back(std::move(f));
   }
@@ -618,9 +620,12 @@ class Checker {
   // the span of an element below the root.
   void CheckCoverage() {
     if (!problem_.empty()) return;
-    std::sort(spans_.begin(), spans_.end());
+    std::vector<std::pair<std::size_t, std::size_t>> sorted;
+    sorted.reserve(spans_.size());
+    for (const Span& s : spans_) sorted.emplace_back(s.start, s.end);
+    std::sort(sorted.begin(), sorted.end());
     std::vector<std::pair<std::size_t, std::size_t>> merged;
-    for (const auto& s : spans_) {
+    for (const auto& s : sorted) {
       if (!merged.empty() && s.first <= merged.back().second) {
         merged.back().second = std::max(merged.back().second, s.second);
       } else {
@@ -628,7 +633,7 @@ class Checker {
       }
     }
     for (const SourceToken& t : tokens()) {
-      if (t.code == qv::END_OF_INPUT || t.code == qv::LINE_TERMINATOR || t.length == 0) continue;
+      if (!Counts(t)) continue;
       auto at = std::upper_bound(merged.begin(), merged.end(), std::make_pair(t.offset, SIZE_MAX));
       if (at != merged.begin() && (at - 1)->first <= t.offset && t.offset + t.length <= (at - 1)->second) continue;
       Frame root;
@@ -640,11 +645,53 @@ class Checker {
     }
   }
 
+  static bool Counts(const SourceToken& t) {
+    return t.code != qv::END_OF_INPUT && t.code != qv::LINE_TERMINATOR && t.length > 0;
+  }
+
+  static bool IsLineElement(std::string_view e) {
+    return e == "BlankLine" || e == "CommentLine" || e == "InactiveLine" || e == "Directive" || e == "InternalError";
+  }
+
+  // The smallest range over tokens: a span starts where a token (or a line
+  // element within it) starts and ends where one ends.
+  void CheckTokenBounds() {
+    if (!problem_.empty()) return;
+    std::vector<std::size_t> starts, ends;
+    for (const SourceToken& t : tokens()) {
+      if (!Counts(t)) continue;
+      starts.push_back(t.offset);
+      ends.push_back(t.offset + t.length);
+    }
+    for (const Span& s : spans_) {
+      if (!IsLineElement(*s.name)) continue;
+      starts.push_back(s.start);
+      ends.push_back(s.end);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    auto has = [](const std::vector<std::size_t>& v, std::size_t x) { return std::binary_search(v.begin(), v.end(), x); };
+    for (const Span& s : spans_) {
+      if (IsLineElement(*s.name)) continue;
+      Frame f;
+      f.name = *s.name;
+      f.line = s.line;
+      if (!has(starts, s.start)) return Fail(f, "starts at " + Where(s.start) + ", where no token starts");
+      if (!has(ends, s.end)) return Fail(f, "ends at " + Where(s.end) + ", where no token ends");
+    }
+  }
+
   SourceMap map_;
   std::string_view source_;
   const Options& options_;
   std::vector<Frame> stack_;
-  std::vector<std::pair<std::size_t, std::size_t>> spans_;  // of every positioned element below the root
+  struct Span {
+    std::size_t start, end;
+    int line;
+    const std::string* name;
+  };
+  std::vector<Span> spans_;  // of every positioned element below the root, in document order
+  std::set<std::string> names_;
   mutable std::vector<SourceToken> tokens_;
   mutable bool tokens_read_ = false;
   std::string problem_;

@@ -100,6 +100,12 @@ TEST(PositionsCheck, FindsEachKindOfBrokenPosition) {
               "<RootNamespaceDeclaration" + P("1:1", "2:28", 0, 36) + "><MemberCollection" + P("1:1", "2:28", 0, 36) +
                   "><ModuleTypeDeclaration" + P("1:1", "2:28", 0, 36)),
        "line 1: element SourceFile: the token END_MODULE \"End Module\" at 3:1 lies in no element's span"},
+      {"a span that starts in the blanks before its first token",
+       Broken("<GroupTypeNameOverride" + P("2:7", "2:22", 15, 15), "<GroupTypeNameOverride" + P("2:6", "2:22", 14, 16)),
+       "line 2: element GroupTypeNameOverride: starts at 2:6, where no token starts"},
+      {"a span that takes in the line end",
+       Broken("<RootNamespaceDeclaration" + P("1:1", "3:11", 0, 47), "<RootNamespaceDeclaration" + P("1:1", "4:1", 0, 48)),
+       "line 2: element RootNamespaceDeclaration: ends at 4:1, where no token ends"},
       {"a span past the input",
        Broken("<Name" + P("1:8", "1:9", 7, 1), "<Name" + P("1:8", "1:9", 7, 100)),
        "line 2: element Name: the span 7+100 passes the end of the input (48 bytes)"},
