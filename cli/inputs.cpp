@@ -111,9 +111,13 @@ struct Walker {
 // One name for one file however it was written: "a.vb", "./a.vb" and
 // "d/../a.vb" are the same input.
 std::string Identity(const std::string& path) {
+  // A link that leads nowhere yet names the file an output may make there.
+  std::string end;
+  bool via_proc = false;
+  if (FollowLinks(path, &end, &via_proc) != 0) end = path;
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) return fs::absolute(path).lexically_normal().string();
+  fs::path p = fs::weakly_canonical(fs::absolute(end, ec), ec);
+  if (ec) return fs::absolute(end).lexically_normal().string();
   return p.string();
 }
 

@@ -308,32 +308,42 @@ ReportTarget ResolveReport(const std::string& path) {
     }
     return target;
   }
+  bool via_proc = false;
+  const int e = FollowLinks(path, &target.path, &via_proc);
+  if (e != 0) {
+    target.path.clear();
+    target.reason = Reason(e);
+  } else if (via_proc) {
+    target.kind = ReportTarget::kInPlace;
+    target.path = path;
+  } else {
+    target.kind = ReportTarget::kReplaced;
+  }
+  return target;
+}
+
+int FollowLinks(const std::string& path, std::string* final, bool* via_proc) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     struct stat link {};
     if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-      target.kind = ReportTarget::kReplaced;
-      target.path = current;
-      return target;
+      *final = std::move(current);
+      return 0;
     }
     if (InProc(current)) {
-      target.kind = ReportTarget::kInPlace;
-      target.path = path;
-      return target;
+      *via_proc = true;
+      *final = std::move(current);
+      return 0;
     }
     std::string next(PATH_MAX, '\0');
     const ssize_t n = ::readlink(current.c_str(), next.data(), next.size());
-    if (n < 0) {
-      target.reason = Reason(errno);
-      return target;
-    }
+    if (n < 0) return errno;
     next.resize(static_cast<std::size_t>(n));
     const auto slash = current.rfind('/');
     if (next.empty() || next.front() != '/') next = (slash == std::string::npos ? "" : current.substr(0, slash + 1)) + next;
     current = std::move(next);
   }
-  target.reason = Reason(ELOOP);
-  return target;
+  return ELOOP;
 }
 
 ReportFile::~ReportFile() {

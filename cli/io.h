@@ -73,6 +73,11 @@ struct ReportTarget {
 };
 ReportTarget ResolveReport(const std::string& path);
 
+// The path that path's chain of symbolic links ends at (path itself when it
+// is no link), even when that end does not exist yet; stops at a link kept
+// by /proc, setting *via_proc.  0, or the errno that stopped it.
+int FollowLinks(const std::string& path, std::string* final, bool* via_proc);
+
 // The report file of a run, whichever kind of target it has.
 class ReportFile {
  public:

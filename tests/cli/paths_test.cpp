@@ -124,6 +124,8 @@ TEST(Paths, NoOutputReplacesAnInputOfTheRun) {
       // Into an output folder, and through a folder walk.
       {"-o out a.vb out/a.xml", "quilvane: a.vb: output out/a.xml would replace the input out/a.xml\n", "out/a.xml"},
       {"--files-from list", "quilvane: a.vb: output a.xml would replace the input a.xml\n", "a.xml"},
+      // An input that is a link to where an earlier output of the run lands.
+      {"a.vb l.vb", "quilvane: a.vb: output a.xml would replace the input l.vb\n", "a.vb"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -131,7 +133,9 @@ TEST(Paths, NoOutputReplacesAnInputOfTheRun) {
     dir.Write("sub/keep", "");
     dir.Write("list", "a.vb\na.xml\n");
     dir.Write("out/a.xml", "Class O\nEnd Class\n");
-    if (Has(c.args, "b.vb")) {
+    if (Has(c.args, "l.vb")) {
+      fs::create_symlink("a.xml", dir.path() / "l.vb");
+    } else if (Has(c.args, "b.vb")) {
       dir.Write("b.vb", "Class B\nEnd Class\n");
       fs::create_hard_link(dir.path() / "b.vb", dir.path() / "a.xml");
     } else {
