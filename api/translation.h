@@ -28,4 +28,8 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
 // forbids left out.  False when the sink refused a run.
 bool write_document(const TextPool& pool, Text t, DocumentOut out);
 
+// The same with the position attributes, from the marks ctx recorded while
+// parsing an input whose bytes were raw.
+bool write_document_with_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out);
+
 }  // namespace qv

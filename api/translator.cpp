@@ -10,6 +10,7 @@
 #include "parser/context.h"
 #include "runtime/utf8.h"
 #include "scanner/scanner.h"
+#include "scanner/source_text.h"
 
 namespace qv {
 
@@ -24,7 +25,10 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
   t.error_elements = ctx.error_count;
   t.reports = ctx.reports;
   t.errors.clear();
-  for (const auto& e : ctx.syntax_errors) t.errors.push_back(quilvane::SyntaxError{e.line, e.message, e.token});
+  for (const auto& e : ctx.syntax_errors) {
+    t.errors.push_back(quilvane::SyntaxError{e.line, e.message, e.token, static_cast<int>(e.token_line),
+                                             static_cast<int>(e.column), e.offset});
+  }
 }
 
 }  // namespace
@@ -68,6 +72,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
   ctx.settings.language =
       options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
   ctx.settings.conditional = options.conditional;
+  ctx.settings.positions = options.positions;
   ctx.settings.defines.clear();
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
   ctx.file_name.set(name);
@@ -86,6 +91,8 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
   } else if (ctx.output_text == nullptr) {
     t.outcome = Outcome::Failed;
     t.reason = "the parser made no document";
+  } else if (options.positions) {
+    write_document_with_positions(ctx, input.raw(), ctx.output_text, out);
   } else {
     write_document(ctx.pool, ctx.output_text, out);
   }
@@ -154,6 +161,16 @@ Translation Translator::translate(std::string_view source, std::string_view name
 Translation translate(std::string_view source, std::string_view name, const Options& options) {
   Translator translator;
   return translator.translate(source, name, options);
+}
+
+std::string source_slice(std::string_view source, std::uint64_t offset, std::uint64_t length) {
+  return qv::decode_slice(source, offset, length);
+}
+
+SourcePosition source_position(std::string_view source, std::uint64_t offset) {
+  qv::SourceCursor cursor;
+  const qv::LineColumn at = cursor.at(source, offset);
+  return SourcePosition{at.line, at.column};
 }
 
 }  // namespace quilvane

@@ -60,6 +60,9 @@ const char kHelp[] =
     "      --conditional         evaluate #Const, #If, #ElseIf and #Else; each line of an inactive\n"
     "                            branch becomes an InactiveLine element instead of code\n"
     "  -D, --define NAME[=VALUE] a constant for --conditional (True without a value; undefined is Nothing)\n"
+    "      --positions           give each element the span of source it stands for: p:start, p:end\n"
+    "                            (LINE:COLUMN), p:offset, p:length (bytes of the input) in the\n"
+    "                            namespace urn:quilvane:positions\n"
     "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE: TEXT)\n"
     "      --xpath-xml           with --xpath, print the matching nodes as XML\n"
     "      --verify              check that each document is well-formed before it is written\n"
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
   app.set_help_flag();
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
-  bool quiet = false, validate = false, verbose = false;
+  bool quiet = false, validate = false, verbose = false, positions = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string output_dir, files_from, shard, xpath, report, error_format = "block", max_size = "1G", schema;
   std::vector<std::string> defines, inputs;
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
   app.add_flag("--extended", extended);
   app.add_flag("--conditional", conditional);
   app.add_option("-D,--define", defines)->allow_extra_args(false);
+  app.add_flag("--positions", positions);
   app.add_option("--xpath", xpath);
   app.add_flag("--xpath-xml", xpath_xml);
   app.add_flag("--verify", verify);
@@ -240,6 +244,7 @@ int main(int argc, char** argv) {
 
   settings.options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
   settings.options.conditional = conditional;
+  settings.options.positions = positions;
   for (const std::string& define : defines) {
     const auto eq = define.find('=');
     if (!IsConstantName(std::string_view(define).substr(0, eq))) {

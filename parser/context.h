@@ -20,9 +20,31 @@ enum class Language {
   Extended,  // the base grammar plus the extension rules
 };
 
+// A range of input offsets, [begin, end); begin == kNoSpan for none.
+struct Span {
+  static constexpr std::uint32_t kNoSpan = ~std::uint32_t{0};
+  std::uint32_t begin = kNoSpan;
+  std::uint32_t end = 0;
+  bool none() const { return begin == kNoSpan; }
+  bool operator==(const Span&) const = default;
+};
+
+// What a translation with positions records: the span of each mark of the
+// texts, and every token but the line ends, in input order.
+struct PositionRecord {
+  std::vector<Span> marks = std::vector<Span>(1);
+  std::vector<Span> tokens;
+  void clear() {
+    marks.assign(1, Span{});
+    tokens.clear();
+  }
+};
+
 // How a translation reads its input; kept across clear().
 struct Settings {
   Language language = Language::Default;
+  // Record where each text came from in the input (source positions).
+  bool positions = false;
   // Evaluate #Const, #If, #ElseIf and #Else, keeping inactive lines as text.
   bool conditional = false;
   // Constants given from outside: name and value text ("" means True).
@@ -49,13 +71,22 @@ struct Context {
   // also passed to on_report when it is set (the command-line tool prints it).
   std::vector<std::string> reports;
   std::function<void(const std::string&)> on_report;
-  // The same errors as records: the line, the message, the token's text.
+  // The same errors as records: the line, the message, the token's text,
+  // and where that token starts in the input.
   struct SyntaxError {
     int line;
     std::string message;
     std::string token;
+    std::int64_t token_line = 0;
+    std::int64_t column = 0;
+    std::int64_t offset = -1;
   };
   std::vector<SyntaxError> syntax_errors;
+  // Lines and columns of the errors' tokens, counted on as they come.
+  SourceCursor error_cursor;
+
+  // With settings.positions: the marks' spans and the tokens.
+  PositionRecord positions;
 
   // Forgets the last translation's texts, counts and reports, keeping the
   // capacity for the next one.
@@ -67,6 +98,8 @@ struct Context {
     abandoned.clear();
     reports.clear();
     syntax_errors.clear();
+    error_cursor.reset();
+    positions.clear();
     conditional.clear();
   }
 

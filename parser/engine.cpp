@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "parser/actions.h"
 #include "parser/automaton.h"
 #include "parser/conditional.h"
+#include "scanner/tokens.h"
 
 namespace qv {
 
@@ -53,13 +56,24 @@ struct EntryMark {
 
 // The state and value stacks: room for kInitialDepth entries in the parse
 // function's own frame, then heap storage doubling up to kMaxDepth.
+// Where a stack entry came from: its span, and what kind of symbol it is.
+// A line end's span is none, its offset kept in end: line ends do not
+// widen the spans of the constructs they end.
+struct Loc {
+  enum Kind : std::uint8_t { kSymbol, kLineEnd, kError };
+  Span span;
+  Kind kind = kSymbol;
+};
+
 class ParseStack {
   std::array<std::int16_t, kInitialDepth> initial_states_;
   std::array<SemanticValue, kInitialDepth> initial_values_;
   std::array<EntryMark, kInitialDepth> initial_lines_;
+  std::array<Loc, kInitialDepth> initial_locs_;
   std::vector<std::int16_t> heap_states_;
   std::vector<SemanticValue> heap_values_;
   std::vector<EntryMark> heap_lines_;
+  std::vector<Loc> heap_locs_;
 
  public:
   ParseStack() = default;
@@ -71,6 +85,8 @@ class ParseStack {
   // The line on which each entry's first token stood, for the message of an
   // abandoned parse.
   EntryMark* lines = initial_lines_.data();
+  // Used only when the translation records positions.
+  Loc* locs = initial_locs_.data();
   std::size_t capacity = kInitialDepth;
 
   // False when the stack is at its limit or no storage can be had.
@@ -81,22 +97,73 @@ class ParseStack {
       std::vector<std::int16_t> more_states(next);
       std::vector<SemanticValue> more_values(next);
       std::vector<EntryMark> more_lines(next);
+      std::vector<Loc> more_locs(next);
       std::copy_n(states, used, more_states.data());
       std::copy_n(values, used, more_values.data());
       std::copy_n(lines, used, more_lines.data());
+      std::copy_n(locs, used, more_locs.data());
       heap_states_ = std::move(more_states);
       heap_values_ = std::move(more_values);
       heap_lines_ = std::move(more_lines);
+      heap_locs_ = std::move(more_locs);
     } catch (const std::bad_alloc&) {
       return false;
     }
     states = heap_states_.data();
     values = heap_values_.data();
     lines = heap_lines_.data();
+    locs = heap_locs_.data();
     capacity = next;
     return true;
   }
 };
+
+Span hull(Span a, Span b) {
+  if (a.none()) return b;
+  if (b.none()) return a;
+  return Span{std::min(a.begin, b.begin), std::max(a.end, b.end)};
+}
+
+// Spans in 32 bits: a larger input cannot have positions.
+std::uint32_t narrow_offset(std::uint64_t offset) {
+  if (offset >= Span::kNoSpan) throw std::runtime_error("the input is too large for source positions (4 GiB at most)");
+  return static_cast<std::uint32_t>(offset);
+}
+
+// What the engine needs to know of a grammar to place spans.
+struct PositionSymbols {
+  int line = -1;   // preprocessor_directive_or_comment_line: blank, comment, directive lines
+  int start = -1;  // the start symbol
+  int number = -1;  // rank_list_count: carries a number, not text
+  explicit PositionSymbols(const Automaton& a) {
+    for (int i = a.ntokens; i < static_cast<int>(a.tname.size()); ++i) {
+      const std::string_view name = a.tname[i];
+      if (name == "preprocessor_directive_or_comment_line") line = i;
+      if (name == "start") start = i;
+      if (name == "rank_list_count") number = i;
+    }
+  }
+};
+
+// Steps back over the blanks and tabs before offset: a line's own elements
+// start where its line starts (or after the token before on the same line).
+std::uint32_t back_over_blanks(std::string_view raw, std::uint32_t offset) {
+  std::size_t bom = 0;
+  const SourceEncoding e = detect_encoding(raw, &bom);
+  std::uint64_t at = std::min<std::uint64_t>(offset, raw.size());
+  if (e == SourceEncoding::Utf8) {
+    while (at > bom && (raw[at - 1] == ' ' || raw[at - 1] == '\t')) --at;
+  } else {
+    const bool le = e == SourceEncoding::Utf16Le;
+    while (at >= bom + 2) {
+      const char lo = le ? raw[at - 2] : raw[at - 1];
+      const char hi = le ? raw[at - 1] : raw[at - 2];
+      if (hi != 0 || (lo != ' ' && lo != '\t')) break;
+      at -= 2;
+    }
+  }
+  return static_cast<std::uint32_t>(at);
+}
 
 // The action of a state on a terminal: > 0 shift to that state, < 0 reduce
 // by the negated rule, 0 error.
@@ -172,6 +239,12 @@ void report_parse_error(Context& ctx, std::string_view message) {
 }
 
 void report_parse_error_at(Context& ctx, int line, std::string_view token, std::string_view message) {
+  Context::SyntaxError record{line, std::string(message), {}};
+  // The token the parser stopped at; a line end stands at the end of its line.
+  record.offset = static_cast<std::int64_t>(ctx.scanner.input_offset(ctx.scanner.token_begin()));
+  const LineColumn at = ctx.error_cursor.at(ctx.scanner.raw(), static_cast<std::uint64_t>(record.offset));
+  record.token_line = at.line;
+  record.column = at.column;
   std::string report = "ERROR DETECTED(";
   report += ctx.file_name.get();
   report += " line ";
@@ -184,7 +257,8 @@ void report_parse_error_at(Context& ctx, int line, std::string_view token, std::
   report += shown;
   report += "\n";
   ctx.reports.push_back(report);
-  ctx.syntax_errors.push_back({line, std::string(message), std::move(shown)});
+  record.token = std::move(shown);
+  ctx.syntax_errors.push_back(std::move(record));
   if (ctx.on_report) ctx.on_report(ctx.reports.back());
 }
 
@@ -220,16 +294,65 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
   int first_error_line = 0;
   bool first_error_after_complete = false;
 
+  // Source positions: the look-ahead token's location, and the input that
+  // error recovery has skipped so far.
+  const bool positions = ctx.settings.positions;
+  std::optional<PositionSymbols> symbols;
+  if (positions) symbols.emplace(a);
+  PositionRecord& record = ctx.positions;
+  Loc look_loc;
+  Span skipped;
+  stack.locs[0] = Loc{};
+
+  // The span a reduction's text stands for: its symbols' spans joined.
+  auto reduction_span = [&](int rule, int length) {
+    const Loc* rhs = &stack.locs[top + 1 - length];
+    const int lhs = a.r1[rule];
+    if (lhs == symbols->start) {
+      // The document stands for the whole input.
+      std::size_t bom = 0;
+      detect_encoding(ctx.scanner.raw(), &bom);
+      const std::uint32_t end = narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_end()));
+      return Span{std::min<std::uint32_t>(static_cast<std::uint32_t>(bom), end), end};
+    }
+    Span span;
+    for (int k = 0; k < length; ++k) span = hull(span, rhs[k].span);
+    if (lhs == symbols->line && length >= 1 && rhs[length - 1].kind == Loc::kLineEnd && rhs[0].kind != Loc::kError) {
+      // A blank or comment line spans its line, up to its line end.
+      const std::uint32_t line_end = rhs[length - 1].span.end;
+      const std::uint32_t first = length == 1 ? line_end : rhs[0].span.begin;
+      span = Span{back_over_blanks(ctx.scanner.raw(), first), length == 1 ? line_end : span.end};
+    }
+    return span;
+  };
+
   auto reduce = [&](int rule) {
     int length = a.r2[rule];
     // A rule without an action passes its first symbol's record on.
     SemanticValue result = length > 0 ? stack.values[top + 1 - length] : SemanticValue{};
     const int line = length > 0 ? stack.lines[top + 1 - length].line : ctx.scanner.lineno();
     actions.run(rule, &stack.values[top], result);
+    Loc loc;
+    if (positions) {
+      loc.span = reduction_span(rule, length);
+      const Text text = result.text();
+      // Each text that reaches the document carries the span it stands for,
+      // unless it is already marked with that span (a rule passing its one
+      // symbol on).
+      if (a.r1[rule] != symbols->number && text != nullptr && ctx.pool.length(text) > 0) {
+        const std::uint32_t mark = TextPool::mark_of(text);
+        if (mark == 0 || !(record.marks[mark] == loc.span)) {
+          const auto id = static_cast<std::uint32_t>(record.marks.size());
+          record.marks.push_back(loc.span);
+          result.text() = ctx.pool.mark(text, id);
+        }
+      }
+    }
     top -= length;
     state = goto_state(a, stack.states[top], a.r1[rule]);
     stack.values[++top] = result;
     stack.lines[top] = {line, a.r1[rule]};
+    if (positions) stack.locs[top] = loc;
   };
   // Why the parse is abandoned, for the caller's message.
   auto abandon = [&] {
@@ -251,6 +374,21 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     return 1;
   };
 
+  auto read_token = [&] {
+    const int code = next_token(ctx);
+    if (positions) {
+      const Span span{narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_begin())),
+                      narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_end()))};
+      if (code == LINE_TERMINATOR || code <= 0) {
+        look_loc = Loc{Span{Span::kNoSpan, span.begin}, Loc::kLineEnd};
+      } else {
+        look_loc = Loc{span, Loc::kSymbol};
+        record.tokens.push_back(span);
+      }
+    }
+    return code;
+  };
+
   for (;;) {
     // Push the current state.
     stack.states[top] = static_cast<std::int16_t>(state);
@@ -265,7 +403,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       continue;
     }
 
-    if (lookahead == kNoLookahead) lookahead = a.symbol_of(next_token(ctx));
+    if (lookahead == kNoLookahead) lookahead = a.symbol_of(read_token());
     bool found = false;
     int action = explicit_action(a, state, lookahead, &found);
     if (!found) action = -a.defact[state];
@@ -274,6 +412,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (action == a.final_state) return 0;
       stack.values[++top] = ctx.token_value;
       stack.lines[top] = {ctx.scanner.lineno(), lookahead};
+      if (positions) stack.locs[top] = look_loc;
       if (lookahead != kEndSymbol) lookahead = kNoLookahead;
       if (recovering > 0) --recovering;
       state = action;
@@ -284,7 +423,9 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       continue;
     }
 
-    // Syntax error.
+    // Syntax error.  A new one (tokens were shifted since the last) starts
+    // a new skipped span.
+    if (recovering < kRecoveryTokens) skipped = Span{};
     if (recovering == 0) {
       if (first_error_line == 0) {
         bool found = false;
@@ -303,6 +444,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       // Nothing was shifted since the last error: drop the token that failed.
       if (lookahead == kEndSymbol) return abandon();
       lookahead = kNoLookahead;
+      if (positions) skipped = hull(skipped, look_loc.span);
     }
     recovering = kRecoveryTokens;
 
@@ -313,6 +455,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (on_error > 0) {
         stack.values[++top] = ctx.token_value;
         stack.lines[top] = {ctx.scanner.lineno(), kErrorSymbol};
+        if (positions) stack.locs[top] = Loc{skipped, Loc::kError};
         state = on_error;
         break;
       }
@@ -321,6 +464,8 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
         break;
       }
       if (top == 0) return abandon();
+      // What is popped was skipped.
+      if (positions) skipped = hull(skipped, stack.locs[top].span);
       --top;
     }
   }

@@ -53,6 +53,13 @@ Text strip_type_names(TextPool& pool, Text text, Text replacement) {
     return before.ends_with("</Name>") || before.ends_with("</Name><ArrayType>");
   };
   std::vector<Piece> out;
+  // The same cuts as edits, for a text with marks: rebuilt around them so
+  // that the declarators keep their marks.
+  std::vector<TextPool::Edit> edits;
+  const bool marked = TextPool::has_marks(text);
+  auto finish = [&] {
+    return marked ? pool.replace(text, edits) : pool.join_pieces(out);
+  };
   std::size_t kept_from = 0;
   std::size_t search = 0;
   for (;;) {
@@ -66,11 +73,15 @@ Text strip_type_names(TextPool& pool, Text text, Text replacement) {
     const std::size_t close = all.find(kClose, search);
     // Nesting is not counted: the first closing tag ends the element.  With
     // none, the rest of the text is dropped.
-    if (close == std::string_view::npos) return pool.join_pieces(out);
+    if (close == std::string_view::npos) {
+      edits.push_back({open, all.size() - open, replacement});
+      return finish();
+    }
     kept_from = search = close + kClose.size();
+    edits.push_back({open, kept_from - open, replacement});
   }
   out.push_back(Piece::span(all.substr(kept_from)));
-  return pool.join_pieces(out);
+  return finish();
 }
 
 namespace {

@@ -151,10 +151,15 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
   }
 }
 
+// A node's spare word: the mark it carries (0 for none), and a bit telling
+// that a node inside it carries one.  Plain translations leave it 0.
+constexpr std::uint32_t kMarkIds = 0x7FFFFFFFu;
+constexpr std::uint32_t kHoldsMarks = 0x80000000u;
+
 // A text with its bytes in one run, if it has them, seen through nodes that
-// only wrap another text.
+// only wrap another text.  A marked wrapper is kept: its mark is its point.
 const TextNode* skip_wrappers(const TextNode* t) {
-  while (t->flat == nullptr && t->count == 1 && t->parts()[0].size == kChild) {
+  while (t->flat == nullptr && t->count == 1 && t->parts()[0].size == kChild && (t->spare & kMarkIds) == 0) {
     t = static_cast<const TextNode*>(t->parts()[0].ptr);
   }
   return t;
@@ -250,6 +255,7 @@ struct TextPool::Impl {
   std::uint64_t copied = 0;
   // Reused by every read of a rope, so that reading does not allocate.
   std::vector<Reader::Frame> stack;
+  std::vector<WalkFrame> walk;
 
   TextNode* header(std::size_t extra) {
     void* mem = arena.allocate(sizeof(TextNode) + extra, alignof(TextNode));
@@ -408,6 +414,7 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
   auto* parts = reinterpret_cast<TextPart*>(node + 1);
   std::uint32_t at = 0;
   std::uint64_t length = 0;
+  std::uint32_t marks = 0;
   for (std::size_t i = 0; i < k; ++i) {
     const Piece& p = pieces[i];
     if (p.text == nullptr) {
@@ -419,13 +426,14 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
     }
     const TextNode* t = skip_wrappers(p.text);
     if (t->length == 0) continue;
+    marks |= t->spare;
     // A text already in one run is taken as that run: keeps ropes shallow.
     parts[at++] = t->flat != nullptr && t->length < kChild
                       ? TextPart{t->flat, static_cast<std::uint32_t>(t->length)}
                       : TextPart{t, kChild};
     length += t->length;
   }
-  *node = TextNode{length, nullptr, n, 0};
+  *node = TextNode{length, nullptr, n, marks != 0 ? kHoldsMarks : 0};
   return node;
 }
 
@@ -433,16 +441,121 @@ std::size_t TextPool::length(Text t) const { return t == nullptr ? 0 : t->length
 
 std::string_view TextPool::view(Text t) {
   if (t == nullptr) return {};
-  const TextNode* inner = skip_wrappers(t);
+  const TextNode* inner = t;
+  while (inner->flat == nullptr && inner->count == 1 && inner->parts()[0].size == kChild) {
+    inner = static_cast<const TextNode*>(inner->parts()[0].ptr);
+  }
   if (inner->flat == nullptr) {
     auto* data = static_cast<char*>(impl_->arena.allocate(inner->length + 1, 1));
     impl_->copy_out(inner, data);
     data[inner->length] = '\0';
     impl_->copied += inner->length;
+    // A node read as one run would hide the marks inside it.
+    if (inner->spare != 0) return {data, inner->length};
     inner->flat = data;
   }
-  t->flat = inner->flat;
+  if (t->spare == 0) t->flat = inner->flat;
   return {inner->flat, inner->length};
+}
+
+Text TextPool::mark(Text t, std::uint32_t id) {
+  if (t == nullptr || t->length == 0) return t;
+  if (t->flat == nullptr && t->count >= 2 && (t->spare & kMarkIds) == 0) {
+    // A rope not marked yet was joined by the action that is being marked.
+    const_cast<TextNode*>(t)->spare |= id;
+    return t;
+  }
+  TextNode* node = impl_->header(sizeof(TextPart));
+  *reinterpret_cast<TextPart*>(node + 1) = TextPart{t, kChild};
+  *node = TextNode{t->length, nullptr, 1, id};
+  return node;
+}
+
+std::uint32_t TextPool::mark_of(Text t) { return t == nullptr ? 0 : t->spare & kMarkIds; }
+
+bool TextPool::has_marks(Text t) { return t != nullptr && t->spare != 0; }
+
+std::vector<TextPool::WalkFrame>& TextPool::walk_stack() const { return impl_->walk; }
+
+bool TextPool::walk_flat(const TextNode* t, const char** data, std::size_t* size) {
+  if (t->flat == nullptr) return false;
+  *data = t->flat;
+  *size = t->length;
+  return true;
+}
+
+std::uint32_t TextPool::walk_count(const TextNode* t) { return t->count; }
+
+TextPool::WalkPart TextPool::walk_part(const TextNode* t, std::uint32_t i) {
+  const TextPart& part = t->parts()[i];
+  if (part.size == kChild) return WalkPart{static_cast<const TextNode*>(part.ptr), nullptr, 0};
+  return WalkPart{nullptr, static_cast<const char*>(part.ptr), part.size};
+}
+
+Text TextPool::replace(Text t, std::span<const Edit> edits) {
+  if (t == nullptr) return nullptr;
+  // The bytes and marks of t in order, rebuilt into new ropes: each marked
+  // node becomes a new node with the same mark around what is kept of it.
+  struct Builder {
+    TextPool& pool;
+    std::span<const Edit> edits;
+    std::size_t next = 0;     // the first edit not wholly passed
+    std::uint64_t at = 0;     // offset of the next byte of t
+    std::vector<std::vector<Piece>> lists = std::vector<std::vector<Piece>>(1);
+    std::vector<std::uint32_t> ids;
+
+    bool placed = false;
+
+    void bytes(const char* data, std::size_t size) {
+      const std::uint64_t end = at + size;
+      std::uint64_t from = at;
+      while (from < end) {
+        if (next == edits.size()) {
+          lists.back().push_back(Piece::span(std::string_view(data + (from - at), end - from)));
+          break;
+        }
+        const Edit& e = edits[next];
+        if (from < e.at) {
+          const std::uint64_t stop = std::min<std::uint64_t>(end, e.at);
+          lists.back().push_back(Piece::span(std::string_view(data + (from - at), stop - from)));
+          from = stop;
+          continue;
+        }
+        if (!placed) {
+          if (e.replacement != nullptr) lists.back().push_back(e.replacement);
+          placed = true;
+        }
+        const std::uint64_t edit_end = e.at + e.size;
+        if (edit_end > end) {
+          from = end;
+          break;
+        }
+        from = std::max<std::uint64_t>(from, edit_end);
+        ++next;
+        placed = false;
+      }
+      at = end;
+    }
+    void begin(std::uint32_t id) {
+      lists.emplace_back();
+      ids.push_back(id);
+    }
+    void end(std::uint32_t id) {
+      std::vector<Piece> pieces = std::move(lists.back());
+      lists.pop_back();
+      ids.pop_back();
+      Text joined = pieces.empty() ? nullptr : pool.join_pieces(pieces);
+      if (joined != nullptr && joined->length > 0) lists.back().push_back(pool.mark(joined, id));
+    }
+  };
+  Builder b{*this, edits, 0, 0, std::vector<std::vector<Piece>>(1), {}, false};
+  walk_marked(t, b);
+  // Edits at the very end (or past it) still place their replacements.
+  for (; b.next < edits.size(); ++b.next, b.placed = false) {
+    if (!b.placed && edits[b.next].replacement != nullptr) b.lists.back().push_back(edits[b.next].replacement);
+  }
+  if (b.lists.back().empty()) return literal("");
+  return join_pieces(b.lists.back());
 }
 
 void TextPool::append_to(std::string& out, Text t) const {

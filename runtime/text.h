@@ -74,6 +74,30 @@ class TextPool {
   // Releases every text of the translation (mm_free_all).
   void free_all();
 
+  // Marks (source positions): a mark is a number > 0 that a text node carries
+  // and that the marked walk reports around the node's bytes.  Plain reads
+  // see no marks.  mark() marks t itself when it is a rope made for this
+  // reduction and not marked yet, otherwise a new node wrapping t; null and
+  // empty texts are returned unmarked.
+  Text mark(Text t, std::uint32_t id);
+  static std::uint32_t mark_of(Text t);
+  // t with the byte ranges [at, at + size) replaced by their texts, in
+  // order and not overlapping, rebuilt so that every node that no edit
+  // touches is kept, marks included (a rebuilt marked node keeps its mark).
+  struct Edit {
+    std::size_t at;
+    std::size_t size;
+    Text replacement;
+  };
+  Text replace(Text t, std::span<const Edit> edits);
+  // True when t or a text inside it carries a mark.
+  static bool has_marks(Text t);
+
+  // Calls v.bytes(data, size) for t's bytes in order, and v.begin(id) and
+  // v.end(id) around the bytes of each marked node; iterative.
+  template <typename Visitor>
+  void walk_marked(Text t, Visitor& v) const;
+
   // Bytes copied so far by copy(), view() and append_to()/flatten(): lets tests
   // show that building and flattening a document is linear.
   std::uint64_t bytes_copied() const;
@@ -104,7 +128,57 @@ class TextPool {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  // The walk's stack of nodes and next parts, reused.
+  struct WalkFrame {
+    const TextNode* node;
+    std::uint32_t next;
+  };
+  std::vector<WalkFrame>& walk_stack() const;
+  // The parts of a rope for the walk: child (or null for bytes), data, size.
+  struct WalkPart {
+    const TextNode* child;
+    const char* data;
+    std::size_t size;
+  };
+  static bool walk_flat(const TextNode* t, const char** data, std::size_t* size);
+  static std::uint32_t walk_count(const TextNode* t);
+  static WalkPart walk_part(const TextNode* t, std::uint32_t i);
 };
+
+template <typename Visitor>
+void TextPool::walk_marked(Text t, Visitor& v) const {
+  if (t == nullptr) return;
+  std::vector<WalkFrame>& stack = walk_stack();
+  stack.clear();
+  auto enter = [&](const TextNode* n) {
+    const char* data;
+    std::size_t size;
+    const std::uint32_t id = mark_of(n);
+    if (id != 0) v.begin(id);
+    if (walk_flat(n, &data, &size)) {
+      if (size > 0) v.bytes(data, size);
+      if (id != 0) v.end(id);
+      return;
+    }
+    stack.push_back(WalkFrame{n, 0});
+  };
+  enter(t);
+  while (!stack.empty()) {
+    WalkFrame& top = stack.back();
+    if (top.next == walk_count(top.node)) {
+      const std::uint32_t id = mark_of(top.node);
+      stack.pop_back();
+      if (id != 0) v.end(id);
+      continue;
+    }
+    const WalkPart part = walk_part(top.node, top.next++);
+    if (part.child == nullptr) {
+      v.bytes(part.data, part.size);
+    } else {
+      enter(part.child);  // may grow the stack: top is not used after
+    }
+  }
+}
 
 Text int_to_string(TextPool& pool, std::int32_t n);
 Text char_to_string(TextPool& pool, unsigned char c);

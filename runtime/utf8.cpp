@@ -76,6 +76,13 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+std::size_t document_char_length(const char* p, const char* end) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  if (*u < 0x80) return 1;
+  const std::ptrdiff_t n = sequence_length(u, reinterpret_cast<const unsigned char*>(end));
+  return n > 0 ? static_cast<std::size_t>(n) : 1;
+}
+
 bool IsXmlUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();

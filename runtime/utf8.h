@@ -24,6 +24,10 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // as Windows-1252; C0 controls are kept.
 std::string DocumentTextToUtf8(std::string_view bytes);
 
+// The bytes of the character that starts at p as the document reads it:
+// a valid UTF-8 sequence whole, any other byte alone.
+std::size_t document_char_length(const char* p, const char* end);
+
 // True when every byte is printable ASCII, tab, line feed or carriage
 // return: text that the document encoder passes on unchanged.
 bool is_plain_xml_text(std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runtime/utf8.h"
 #include "scanner/scanner.h"
@@ -24,6 +25,10 @@ class ViewSource final : public ByteSource {
     pos_ += n;
     return n;
   }
+  bool whole(std::string_view* bytes) const override {
+    *bytes = bytes_;
+    return true;
+  }
 
  private:
   std::string_view bytes_;
@@ -35,6 +40,7 @@ class StringSource final : public ByteSource {
  public:
   explicit StringSource(std::string bytes) : bytes_(std::move(bytes)), view_(bytes_) {}
   std::size_t read(char* buf, std::size_t max) override { return view_.read(buf, max); }
+  bool whole(std::string_view* bytes) const override { return view_.whole(bytes); }
 
  private:
   std::string bytes_;
@@ -86,7 +92,9 @@ constexpr std::uint32_t kReplacement = 0xFFFD;
 // all streaming.
 class DecodingInput final : public Input {
  public:
-  explicit DecodingInput(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+  explicit DecodingInput(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
+    has_whole_ = source_->whole(&whole_);
+  }
 
   std::size_t read(char* buf, std::size_t max) override {
     std::size_t out = 0;
@@ -95,8 +103,12 @@ class DecodingInput final : public Input {
         // Hand over what is there rather than wait for more.
         if (out > 0) break;
         if (!decode_more()) {
-          if (cr_pending_ && !source_->failed()) buf[out++] = '\n';
+          if (cr_pending_ && !source_->failed()) {
+            map_.add(emitted_ + out, cr_raw_, 0);
+            buf[out++] = '\n';
+          }
           cr_pending_ = false;
+          map_.add(emitted_ + out, raw_read_, 0);
           break;
         }
         continue;
@@ -107,14 +119,18 @@ class DecodingInput final : public Input {
         const char* from = decoded_.data() + pos_;
         const void* cr = std::memchr(from, '\r', avail);
         const std::size_t n = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : avail;
+        map_run(emitted_ + out, n);
         std::memcpy(buf + out, from, n);
         out += n;
         pos_ += n;
         if (n == avail) continue;
       }
+      const std::size_t at = pos_;
       const char c = decoded_[pos_++];
       if (cr_pending_) {
         cr_pending_ = false;
+        // The line end stands where its CR stood.
+        map_.add(emitted_ + out, cr_raw_, 0);
         if (c == '\n') {
           buf[out++] = '\n';
           if (source_->interactive()) break;
@@ -129,47 +145,98 @@ class DecodingInput final : public Input {
       }
       if (c == '\r') {
         cr_pending_ = true;
+        cr_raw_ = raw_of(at);
         continue;
       }
+      map_run_at(emitted_ + out, at, 1);
       buf[out++] = c;
       if (c == '\n' && source_->interactive()) break;
     }
+    emitted_ += out;
     return out;
   }
 
   bool interactive() const override { return source_->interactive(); }
   bool failed() const override { return source_->failed(); }
+  std::string_view raw() const override {
+    return has_whole_ ? whole_.substr(0, std::min<std::size_t>(raw_read_, whole_.size())) : std::string_view(copy_);
+  }
+  const SourceMap* source_map() const override { return &map_; }
 
  private:
   enum class Encoding { kUnknown, kUtf8, kUtf16Le, kUtf16Be };
 
+  // The scanned bytes [at, at + n) come from decoded_ from pos_ on.
+  void map_run(std::uint64_t at, std::size_t n) { map_run_at(at, pos_, n); }
+
+  void map_run_at(std::uint64_t at, std::size_t from, std::size_t n) {
+    if (n == 0) return;
+    // The anchors of decoded_ that fall in the run.
+    while (piece_ + 1 < pieces_.size() && pieces_[piece_ + 1].scanned <= from) ++piece_;
+    std::size_t k = piece_;
+    map_.add(at, raw_of(from), pieces_[k].step);
+    for (++k; k < pieces_.size() && pieces_[k].scanned < from + n; ++k) {
+      map_.add(at + (pieces_[k].scanned - from), pieces_[k].input, pieces_[k].step);
+    }
+  }
+
+  // The input offset of decoded_[i].
+  std::uint64_t raw_of(std::size_t i) {
+    while (piece_ + 1 < pieces_.size() && pieces_[piece_ + 1].scanned <= i) ++piece_;
+    const SourceMap::Anchor& a = pieces_[piece_];
+    return a.input + (i - a.scanned) * a.step;
+  }
+
+  // decoded_[decoded_.size()] on stands for input bytes from input on.
+  void piece(std::uint64_t input, std::uint32_t step) {
+    const std::uint64_t at = decoded_.size();
+    if (!pieces_.empty()) {
+      const SourceMap::Anchor& last = pieces_.back();
+      if (last.step == step && last.input + (at - last.scanned) * step == input) return;
+      if (last.scanned == at) {
+        pieces_.back() = SourceMap::Anchor{at, input, step};
+        return;
+      }
+    }
+    pieces_.push_back(SourceMap::Anchor{at, input, step});
+  }
+
   // Decodes at least one more byte into decoded_, or returns false at the end.
   bool decode_more() {
     decoded_.clear();
+    pieces_.clear();
+    piece_ = 0;
     pos_ = 0;
     while (decoded_.empty()) {
       if (at_end_) return false;
       char raw[kChunk];
       const std::size_t n = source_->read(raw, sizeof raw);
+      if (!has_whole_) copy_.append(raw, n);
+      const std::uint64_t base = raw_read_;
+      raw_read_ += n;
       if (n == 0) {
         at_end_ = true;
         if (!source_->failed()) finish();
       } else {
         std::size_t i = 0;
-        while (i < n && encoding_ == Encoding::kUnknown) take(static_cast<unsigned char>(raw[i++]));
+        for (; i < n && encoding_ == Encoding::kUnknown; ++i) take(static_cast<unsigned char>(raw[i]), base + i);
         if (encoding_ == Encoding::kUtf8) {
-          decoded_.append(raw + i, n - i);  // UTF-8 passes through whole
+          // UTF-8 passes through whole: decoded_ is the tail of what was read.
+          if (decoded_.empty()) piece(base + i, 1);
+          decoded_.append(raw + i, n - i);
         } else {
-          for (; i < n; ++i) take(static_cast<unsigned char>(raw[i]));
+          for (; i < n; ++i) take(static_cast<unsigned char>(raw[i]), base + i);
         }
       }
     }
     return true;
   }
 
-  void take(unsigned char b) {
+  // b is the input byte at offset at.
+  void take(unsigned char b, std::uint64_t at) {
     switch (encoding_) {
       case Encoding::kUtf8:
+        if (decoded_.empty()) piece(at, 1);
         decoded_ += static_cast<char>(b);
         return;
       case Encoding::kUnknown:
@@ -185,7 +252,8 @@ class DecodingInput final : public Input {
         }
         half_ = false;
         unit(encoding_ == Encoding::kUtf16Le ? static_cast<std::uint32_t>(first_ | (b << 8))
-                                             : static_cast<std::uint32_t>((first_ << 8) | b));
+                                             : static_cast<std::uint32_t>((first_ << 8) | b),
+             at - 1);
         return;
     }
   }
@@ -213,33 +281,50 @@ class DecodingInput final : public Input {
 
   void settle(Encoding e, bool keep_head) {
     encoding_ = e;
-    if (keep_head) decoded_ += head_;
+    // The head is the input's first bytes.
+    if (keep_head) {
+      if (decoded_.empty()) piece(0, 1);
+      decoded_ += head_;
+    }
     head_.clear();
   }
 
-  void unit(std::uint32_t u) {
+  // One UTF-16 code unit, read at input offset at.
+  void unit(std::uint32_t u, std::uint64_t at) {
     if (high_ != 0) {
       const std::uint32_t high = high_;
       high_ = 0;
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        append_utf8(decoded_, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+        character(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00), high_at_);
         return;
       }
-      append_utf8(decoded_, kReplacement);
+      character(kReplacement, high_at_);
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
       high_ = u;
+      high_at_ = at;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      append_utf8(decoded_, kReplacement);
+      character(kReplacement, at);
     } else {
-      append_utf8(decoded_, u);
+      character(u, at);
     }
+  }
+
+  // A decoded character whose input starts at offset at: ASCII takes two
+  // input bytes a scanned byte, any other its bytes all at its start.
+  void character(std::uint32_t cp, std::uint64_t at) {
+    piece(at, cp < 0x80 ? 2 : 0);
+    append_utf8(decoded_, cp);
   }
 
   // Whatever a truncated input leaves undecided.
   void finish() {
     if (encoding_ == Encoding::kUnknown) settle(Encoding::kUtf8, true);
-    if (high_ != 0 || half_) append_utf8(decoded_, kReplacement);
+    if (high_ != 0) {
+      character(kReplacement, high_at_);
+    } else if (half_) {
+      character(kReplacement, raw_read_ - 1);
+    }
     high_ = 0;
     half_ = false;
   }
@@ -254,6 +339,19 @@ class DecodingInput final : public Input {
   std::size_t pos_ = 0;
   bool at_end_ = false;
   bool cr_pending_ = false;
+  // Where the bytes came from: decoded_'s own anchors (pieces_, the one at
+  // piece_ in use), the map of every byte handed out, the CR held back.
+  std::vector<SourceMap::Anchor> pieces_;
+  std::size_t piece_ = 0;
+  SourceMap map_;
+  std::uint64_t emitted_ = 0;
+  std::uint64_t raw_read_ = 0;
+  std::uint64_t cr_raw_ = 0;
+  std::uint64_t high_at_ = 0;
+  // The input's bytes: the source's own when it has them all, else a copy.
+  bool has_whole_ = false;
+  std::string_view whole_;
+  std::string copy_;
 };
 
 }  // namespace

@@ -51,6 +51,9 @@ void Scanner::restart(Input* input) {
   state_->previous = LINE_TERMINATOR;
   state_->before_previous = LINE_TERMINATOR;
   state_->inactive = false;
+  state_->cursor = 0;
+  state_->token_start = 0;
+  state_->map_hint = 0;
   qvyyrestart(nullptr, state_->recogniser);
 }
 
@@ -79,5 +82,16 @@ std::size_t Scanner::token_length() const {
 }
 
 bool Scanner::input_failed() const { return state_->input_failed; }
+
+std::uint64_t Scanner::token_begin() const { return state_->token_start; }
+
+std::uint64_t Scanner::token_end() const { return state_->cursor; }
+
+std::uint64_t Scanner::input_offset(std::uint64_t scanned) {
+  const SourceMap* map = state_->input != nullptr ? state_->input->source_map() : nullptr;
+  return map != nullptr ? map->to_input(scanned, &state_->map_hint) : scanned;
+}
+
+std::string_view Scanner::raw() const { return state_->input != nullptr ? state_->input->raw() : std::string_view(); }
 
 }  // namespace qv

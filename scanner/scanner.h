@@ -8,6 +8,7 @@
 
 #include "runtime/text.h"
 #include "scanner/semantic_value.h"
+#include "scanner/source_text.h"
 
 namespace qv {
 
@@ -20,6 +21,12 @@ class ByteSource {
   virtual std::size_t read(char* buf, std::size_t max) = 0;
   virtual bool interactive() const { return false; }
   virtual bool failed() const { return false; }
+  // All the bytes, when they are in memory that outlives the source; then
+  // the input keeps no copy of its own.
+  virtual bool whole(std::string_view* bytes) const {
+    (void)bytes;
+    return false;
+  }
 };
 
 // Where the scanner's bytes come from.  Reduces CR LF to LF (also across two
@@ -43,6 +50,10 @@ class Input {
   virtual std::size_t read(char* buf, std::size_t max) = 0;
   virtual bool interactive() const = 0;
   virtual bool failed() const = 0;
+  // The input's own bytes read so far, as read; valid until the next read.
+  virtual std::string_view raw() const { return {}; }
+  // From offsets of the bytes read() gave to offsets in raw().
+  virtual const SourceMap* source_map() const { return nullptr; }
 };
 
 struct ScannerState;
@@ -75,6 +86,14 @@ class Scanner {
   std::string_view token() const { return {token_text(), token_length()}; }
   // True once a read of the input has failed.
   bool input_failed() const;
+
+  // The token just returned in the scanned text: [token_begin, token_end).
+  std::uint64_t token_begin() const;
+  std::uint64_t token_end() const;
+  // The input offset of a scanned offset; fastest for offsets that grow.
+  std::uint64_t input_offset(std::uint64_t scanned);
+  // The input's own bytes read so far.
+  std::string_view raw() const;
 
  private:
   std::unique_ptr<ScannerState> state_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "runtime/text.h"
@@ -44,6 +45,12 @@ struct ScannerState {
   bool extended = false;
   // Inside an inactive conditional branch: lines are read as text.
   bool inactive = false;
+  // Offsets in the scanned text: the end of the last match, and the start
+  // of the last token.
+  std::uint64_t cursor = 0;
+  std::uint64_t token_start = 0;
+  // The anchor of the input's map that the last lookup used.
+  std::size_t map_hint = 0;
 
   // Fills up to max bytes, except from an interactive input, which hands
   // over a line at a time; 0 only at the end of input or after an error.

@@ -32,18 +32,35 @@ struct Define {
   std::string value;
 };
 
+// The namespace of the position attributes (prefix p) of a document made
+// with Options::positions.
+inline constexpr std::string_view kPositionsNamespace = "urn:quilvane:positions";
+
 struct Options {
   Language language = Language::Default;
   // Evaluate #Const, #If, #ElseIf and #Else; the lines of inactive branches
   // are kept as text.  Off: directives are recorded, not evaluated.
   bool conditional = false;
   std::vector<Define> defines;
+  // Give every element that stands for source text its span, as the
+  // attributes p:start="LINE:COLUMN" p:end="LINE:COLUMN" p:offset="N"
+  // p:length="N" at the end of its start tag (xmlns:p declared on the root).
+  // Lines count from 1; columns count characters of the decoded line from 1
+  // (a tab is one); the end is the position just after the last character;
+  // offset and length count bytes of the input as read.  Without the
+  // attributes and the declaration the document is the one made without.
+  bool positions = false;
 };
 
 struct SyntaxError {
-  int line = 0;
+  int line = 0;  // the line the report block shows
   std::string message;
   std::string token;  // the text of the token the parser stopped at, as the report shows it
+  // Where that token starts: its line and column (from 1) and its byte
+  // offset in the input.  A line end stands at the end of the line it ends.
+  int token_line = 0;
+  int column = 0;
+  std::int64_t offset = -1;
 };
 
 enum class Outcome {
@@ -141,6 +158,20 @@ class Validator {
 
 // One check with a Validator of its own.
 std::string validate_document(std::string_view document, std::string_view schema_path = {});
+
+// The input bytes [offset, offset + length) as UTF-8, decoded as the
+// translation decodes source (UTF-16 by its byte-order mark; otherwise each
+// valid UTF-8 sequence as it is and each other byte as Windows-1252).  Line
+// ends are kept as written.  offset and length are clamped to the source.
+std::string source_slice(std::string_view source, std::uint64_t offset, std::uint64_t length);
+
+// The line and column (both from 1) of a byte offset of source, counted as
+// the position attributes count them.
+struct SourcePosition {
+  std::int64_t line = 1;
+  std::int64_t column = 1;
+};
+SourcePosition source_position(std::string_view source, std::uint64_t offset);
 
 // One translation with a Translator of its own.
 Translation translate(std::string_view source, std::string_view name, const Options& options = {});

@@ -1,0 +1,431 @@
+// The document with source positions: the rope read twice.  The first walk
+// follows the XML elements of the text and the marks of the reductions that
+// made it, and gives each element its span; the second writes the text with
+// the position attributes in the elements' start tags.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <quilvane/quilvane.h>
+
+#include "api/translation.h"
+#include "runtime/utf8.h"
+#include "scanner/source_text.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t kSinkChunk = 64 * 1024;
+
+struct Element {
+  std::uint64_t insert_at = 0;  // the offset of the '>' or "/>" that ends its start tag
+  Span span;
+};
+
+// Follows our own markup a byte at a time between runs: text, start and end
+// tags (with quoted attribute values), CDATA sections, processing
+// instructions and the XML declaration.
+class SpanFinder {
+ public:
+  SpanFinder(const PositionRecord& record, Span whole) : record_(record), seen_(record.marks.size(), false) {
+    frames_.push_back(Frame{whole, 0, false});
+  }
+
+  std::vector<Element>& elements() { return elements_; }
+
+  void begin(std::uint32_t id) {
+    const bool repeat = id < seen_.size() && seen_[id];
+    if (id < seen_.size()) seen_[id] = true;
+    const bool suppressed = repeat || frames_.back().suppressed;
+    frames_.push_back(
+        Frame{id < record_.marks.size() ? record_.marks[id] : Span{}, static_cast<std::uint32_t>(children_.size()),
+              suppressed, static_cast<std::uint32_t>(own_.size())});
+  }
+
+  void end(std::uint32_t) { close_frame(); }
+
+  void bytes(const char* data, std::size_t size) {
+    const char* p = data;
+    const char* end = data + size;
+    while (p < end) {
+      switch (state_) {
+        case State::kText: {
+          const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+          if (lt == nullptr) {
+            p = end;
+            break;
+          }
+          p = static_cast<const char*>(lt) + 1;
+          state_ = State::kOpen;
+          break;
+        }
+        case State::kOpen: {
+          const char c = *p++;
+          if (c == '/') {
+            state_ = State::kEndTag;
+          } else if (c == '!') {
+            state_ = State::kCdata;
+            match_ = 0;
+          } else if (c == '?') {
+            state_ = State::kPi;
+            match_ = 0;
+          } else {
+            open_element();
+            state_ = State::kStartTag;
+            last_ = c;
+          }
+          break;
+        }
+        case State::kStartTag: {
+          const char c = *p;
+          if (c == '\'' || c == '"') {
+            quote_ = c;
+            state_ = State::kQuoted;
+            ++p;
+            break;
+          }
+          if (c == '>') {
+            position_ = offset_ + static_cast<std::uint64_t>(p - data);
+            start_tag_end(last_ == '/');
+            state_ = State::kText;
+          }
+          last_ = c;
+          ++p;
+          break;
+        }
+        case State::kQuoted: {
+          const void* q = std::memchr(p, quote_, static_cast<std::size_t>(end - p));
+          if (q == nullptr) {
+            p = end;
+            break;
+          }
+          p = static_cast<const char*>(q) + 1;
+          last_ = quote_;
+          state_ = State::kStartTag;
+          break;
+        }
+        case State::kEndTag: {
+          const void* gt = std::memchr(p, '>', static_cast<std::size_t>(end - p));
+          if (gt == nullptr) {
+            p = end;
+            break;
+          }
+          p = static_cast<const char*>(gt) + 1;
+          close_element();
+          state_ = State::kText;
+          break;
+        }
+        case State::kCdata:
+        case State::kPi: {
+          // A CDATA section ends at "]]>", a processing instruction at "?>".
+          const char c = *p++;
+          if (state_ == State::kCdata) {
+            match_ = c == ']' ? std::min(match_ + 1, 2) : (c == '>' && match_ == 2 ? 3 : 0);
+          } else {
+            match_ = c == '?' ? 1 : (c == '>' && match_ == 1 ? 3 : 0);
+          }
+          if (match_ == 3) state_ = State::kText;
+          break;
+        }
+      }
+    }
+    offset_ += size;
+  }
+
+  // Finishes what is open (nothing in a well-formed document).
+  void finish() {
+    while (frames_.size() > 1) close_frame();
+    close_frame();
+  }
+
+ private:
+  enum class State { kText, kOpen, kStartTag, kQuoted, kEndTag, kCdata, kPi };
+
+  struct Frame {
+    Span span;
+    std::uint32_t children_begin;
+    bool suppressed;
+    std::uint32_t own_begin = 0;
+    std::uint32_t top_level = 0;  // own elements not inside another own element
+  };
+  // An element whose tags are its frame's own text.
+  struct Own {
+    std::uint32_t element;
+    std::uint32_t first_child;  // children_ index at its start tag
+    std::uint32_t last_child;   // ... at its end tag
+    bool top_level;
+    bool crossed;  // its tags lie in different frames
+  };
+  struct Open {
+    std::uint32_t own;    // index in own_
+    std::size_t frame;    // depth of its frame
+  };
+
+  void open_element() {
+    Frame& f = frames_.back();
+    const std::size_t depth = frames_.size() - 1;
+    const bool top = open_.empty() || open_.back().frame != depth;
+    if (top) ++f.top_level;
+    own_.push_back(Own{static_cast<std::uint32_t>(elements_.size()), static_cast<std::uint32_t>(children_.size()), 0,
+                       top, false});
+    elements_.push_back(Element{});
+    open_.push_back(Open{static_cast<std::uint32_t>(own_.size() - 1), depth});
+  }
+
+  void start_tag_end(bool empty) {
+    if (open_.empty()) return;
+    Own& o = own_[open_.back().own];
+    // The '>' just read, or the '/' before it.
+    elements_[o.element].insert_at = position_ - (empty ? 1 : 0);
+    if (empty) close_element();
+  }
+
+  void close_element() {
+    if (open_.empty()) return;
+    const Open e = open_.back();
+    open_.pop_back();
+    Own& o = own_[e.own];
+    o.last_child = static_cast<std::uint32_t>(children_.size());
+    if (e.frame != frames_.size() - 1) o.crossed = true;
+  }
+
+  Span first_token_at_or_after(std::uint32_t at) const {
+    const auto& t = record_.tokens;
+    auto it = std::lower_bound(t.begin(), t.end(), at, [](const Span& s, std::uint32_t x) { return s.begin < x; });
+    return it == t.end() ? Span{} : *it;
+  }
+
+  Span last_token_ending_by(std::uint32_t at) const {
+    const auto& t = record_.tokens;
+    auto it = std::upper_bound(t.begin(), t.end(), at, [](std::uint32_t x, const Span& s) { return x < s.end; });
+    return it == t.begin() ? Span{} : *(it - 1);
+  }
+
+  static Span join(Span a, Span b) {
+    if (a.none()) return b;
+    if (b.none()) return a;
+    return Span{std::min(a.begin, b.begin), std::max(a.end, b.end)};
+  }
+
+  Span hull_of_children(std::uint32_t from, std::uint32_t to) const {
+    Span s;
+    for (std::uint32_t i = from; i < to; ++i) s = join(s, children_[i]);
+    return s;
+  }
+
+  // The one top-level element of a frame stands for the frame's whole span,
+  // keywords included, less what the frame's other texts stand for beside it.
+  Span principal_span(const Frame& f, const Own& o) const {
+    const Span inside = hull_of_children(o.first_child, o.last_child);
+    if (f.span.none()) return inside;
+    std::uint32_t lo = f.span.begin;
+    std::uint32_t hi = f.span.end;
+    bool clipped_lo = false;
+    bool clipped_hi = false;
+    auto clip = [&](const Span& c, bool before) {
+      if (c.none()) return;
+      const bool is_before = inside.none() ? before : c.end <= inside.begin;
+      const bool is_after = inside.none() ? !before : c.begin >= inside.end;
+      if (is_before && c.end > lo) {
+        lo = c.end;
+        clipped_lo = true;
+      } else if (is_after && c.begin <= hi) {
+        hi = c.begin;
+        clipped_hi = true;
+      }
+    };
+    for (std::uint32_t i = f.children_begin; i < o.first_child; ++i) clip(children_[i], true);
+    for (std::uint32_t i = o.last_child; i < children_.size(); ++i) clip(children_[i], false);
+    // A cut lands between tokens: move it onto the nearest token edge.
+    if (clipped_lo) {
+      const Span t = first_token_at_or_after(lo);
+      lo = t.none() ? hi : std::min(t.begin, hi);
+    }
+    if (clipped_hi) {
+      const Span t = last_token_ending_by(hi);
+      hi = t.none() || t.end < lo ? lo : t.end;
+    }
+    if (!inside.none()) {
+      lo = std::min(lo, inside.begin);
+      hi = std::max(hi, inside.end);
+    }
+    if (lo > hi || ((clipped_lo || clipped_hi) && lo == hi)) return Span{};
+    return Span{lo, hi};
+  }
+
+  void close_frame() {
+    if (frames_.empty()) return;
+    const Frame f = frames_.back();
+    for (std::uint32_t i = f.own_begin; i < own_.size(); ++i) {
+      const Own& o = own_[i];
+      Span span;
+      if (!f.suppressed && !o.crossed) {
+        span = o.top_level && f.top_level == 1 ? principal_span(f, o) : hull_of_children(o.first_child, o.last_child);
+      }
+      elements_[o.element].span = span;
+    }
+    own_.resize(f.own_begin);
+    children_.resize(f.children_begin);
+    frames_.pop_back();
+    if (!frames_.empty() && !f.suppressed && !f.span.none()) children_.push_back(f.span);
+  }
+
+  const PositionRecord& record_;
+  std::vector<bool> seen_;
+  std::vector<Frame> frames_;
+  std::vector<Span> children_;
+  std::vector<Own> own_;
+  std::vector<Open> open_;
+  std::vector<Element> elements_;
+  State state_ = State::kText;
+  char quote_ = 0;
+  char last_ = 0;
+  int match_ = 0;
+  std::uint64_t offset_ = 0;    // of the run being read
+  std::uint64_t position_ = 0;  // of the '>' that ends a start tag
+};
+
+// The text with the attributes inserted, through the document encoder.
+class PositionWriter {
+ public:
+  PositionWriter(const std::vector<Element>& elements, std::string_view raw, DocumentOut out)
+      : elements_(elements), raw_(raw), out_(out), encoder_(true) {
+    index_.build(raw);
+    stage_.reserve(kSinkChunk + 256);
+  }
+
+  void begin(std::uint32_t) {}
+  void end(std::uint32_t) {}
+
+  void bytes(const char* data, std::size_t size) {
+    while (size > 0) {
+      const std::uint64_t stop = next_ < elements_.size() ? elements_[next_].insert_at : ~std::uint64_t{0};
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, stop - offset_));
+      put(data, n);
+      data += n;
+      size -= n;
+      offset_ += n;
+      if (offset_ == stop) insert();
+    }
+  }
+
+  bool finish() {
+    flush();
+    if (!ok_) return false;
+    encoded_.clear();
+    encoder_.finish(encoded_);
+    return encoded_.empty() || emit(encoded_.data(), encoded_.size());
+  }
+
+ private:
+  void insert() {
+    while (next_ < elements_.size() && elements_[next_].insert_at == offset_) {
+      const Span span = elements_[next_].span;
+      if (!span.none()) {
+        std::string& out = attributes_;
+        out.clear();
+        auto number = [&out](std::int64_t v) {
+          char digits[24];
+          const auto r = std::to_chars(digits, digits + sizeof digits, v);
+          out.append(digits, static_cast<std::size_t>(r.ptr - digits));
+        };
+        auto position = [&](std::uint32_t offset) {
+          const LineColumn at = index_.at(offset);
+          number(at.line);
+          out += ':';
+          number(at.column);
+        };
+        out += " p:start=\"";
+        position(span.begin);
+        out += "\" p:end=\"";
+        position(span.end);
+        out += "\" p:offset=\"";
+        number(span.begin);
+        out += "\" p:length=\"";
+        number(span.end - span.begin);
+        out += '"';
+        put(out.data(), out.size());
+      }
+      if (!declared_) {
+        // The root element declares the prefix, as its last attribute.
+        static constexpr std::string_view kDeclaration = " xmlns:p=\"urn:quilvane:positions\"";
+        put(kDeclaration.data(), kDeclaration.size());
+        declared_ = true;
+      }
+      ++next_;
+    }
+  }
+
+  void put(const char* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t n = std::min(size, kSinkChunk - stage_.size());
+      stage_.append(data, n);
+      data += n;
+      size -= n;
+      if (stage_.size() == kSinkChunk) flush();
+    }
+  }
+
+  void flush() {
+    if (stage_.empty() || !ok_) {
+      stage_.clear();
+      return;
+    }
+    if (!encoder_.holding() && is_plain_xml_text(stage_)) {
+      ok_ = emit(stage_.data(), stage_.size());
+    } else {
+      encoded_.clear();
+      encoder_.feed(stage_.data(), stage_.size(), encoded_);
+      if (!encoded_.empty()) ok_ = emit(encoded_.data(), encoded_.size());
+    }
+    stage_.clear();
+  }
+
+  bool emit(const char* data, std::size_t size) {
+    if (out_.text != nullptr) {
+      out_.text->append(data, size);
+      return true;
+    }
+    return (*out_.sink)(std::string_view(data, size));
+  }
+
+  const std::vector<Element>& elements_;
+  std::string_view raw_;
+  DocumentOut out_;
+  SourceIndex index_;
+  DocumentEncoder encoder_;
+  std::string stage_;
+  std::string encoded_;
+  std::string attributes_;
+  std::size_t next_ = 0;
+  std::uint64_t offset_ = 0;
+  bool declared_ = false;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+bool write_document_with_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out) {
+  std::size_t bom = 0;
+  detect_encoding(raw, &bom);
+  const Span whole{static_cast<std::uint32_t>(std::min(bom, raw.size())), static_cast<std::uint32_t>(raw.size())};
+  std::vector<Element> elements;
+  {
+    SpanFinder finder(ctx.positions, whole);
+    ctx.pool.walk_marked(t, finder);
+    finder.finish();
+    elements = std::move(finder.elements());
+  }
+  // Only the root's declaration without a span of its own still goes in.
+  if (!elements.empty() && elements.front().span.none()) elements.front().span = whole;
+  if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) * 2);
+  PositionWriter writer(elements, raw, out);
+  ctx.pool.walk_marked(t, writer);
+  return writer.finish();
+}
+
+}  // namespace qv
