@@ -159,6 +159,7 @@ class SpanFinder {
     std::uint32_t last_child;   // ... at its end tag
     bool top_level;
     bool crossed;  // its tags lie in different frames
+    bool has_elements = false;
   };
   struct Open {
     std::uint32_t own;    // index in own_
@@ -170,6 +171,7 @@ class SpanFinder {
     const std::size_t depth = frames_.size() - 1;
     const bool top = open_.empty() || open_.back().frame != depth;
     if (top) ++f.top_level;
+    if (!open_.empty()) own_[open_.back().own].has_elements = true;
     own_.push_back(Own{static_cast<std::uint32_t>(elements_.size()), static_cast<std::uint32_t>(children_.size()), 0,
                        top, false});
     elements_.push_back(Element{});
@@ -217,11 +219,13 @@ class SpanFinder {
     return s;
   }
 
-  // The one top-level element of a frame stands for the frame's whole span,
-  // keywords included, less what the frame's other texts stand for beside it.
+  // The one top-level element of a frame stands for the frame's core span,
+  // keywords included, less what the frame's other texts stand for beside
+  // it; an element of text alone (a name, a literal) only for its text.
   Span principal_span(const Frame& f, const Own& o) const {
     const Span inside = hull_of_children(o.first_child, o.last_child);
     if (f.span.none()) return inside;
+    if (!o.has_elements && !inside.none()) return inside;
     std::uint32_t lo = f.span.begin;
     std::uint32_t hi = f.span.end;
     bool clipped_lo = false;
@@ -230,16 +234,22 @@ class SpanFinder {
       if (c.none()) return;
       const bool is_before = inside.none() ? before : c.end <= inside.begin;
       const bool is_after = inside.none() ? !before : c.begin >= inside.end;
-      if (is_before && c.end > lo) {
+      if (is_before && c.end > lo && c.end <= hi) {
         lo = c.end;
         clipped_lo = true;
-      } else if (is_after && c.begin <= hi) {
+      } else if (is_after && c.begin < hi && c.begin >= lo) {
         hi = c.begin;
         clipped_hi = true;
       }
     };
     for (std::uint32_t i = f.children_begin; i < o.first_child; ++i) clip(children_[i], true);
     for (std::uint32_t i = o.last_child; i < children_.size(); ++i) clip(children_[i], false);
+    if (!inside.none()) {
+      // What the element holds decides a side cut by a sibling's text.
+      lo = clipped_lo ? inside.begin : std::min(lo, inside.begin);
+      hi = clipped_hi ? inside.end : std::max(hi, inside.end);
+      return Span{lo, hi};
+    }
     // A cut lands between tokens: move it onto the nearest token edge.
     if (clipped_lo) {
       const Span t = first_token_at_or_after(lo);
@@ -248,10 +258,6 @@ class SpanFinder {
     if (clipped_hi) {
       const Span t = last_token_ending_by(hi);
       hi = t.none() || t.end < lo ? lo : t.end;
-    }
-    if (!inside.none()) {
-      lo = std::min(lo, inside.begin);
-      hi = std::max(hi, inside.end);
     }
     if (lo > hi || ((clipped_lo || clipped_hi) && lo == hi)) return Span{};
     return Span{lo, hi};
@@ -268,10 +274,12 @@ class SpanFinder {
       }
       elements_[o.element].span = span;
     }
+    // The frame's text stands for its core and all its texts hold.
+    const Span full = join(f.span, hull_of_children(f.children_begin, static_cast<std::uint32_t>(children_.size())));
     own_.resize(f.own_begin);
     children_.resize(f.children_begin);
     frames_.pop_back();
-    if (!frames_.empty() && !f.suppressed && !f.span.none()) children_.push_back(f.span);
+    if (!frames_.empty() && !f.suppressed && !full.none()) children_.push_back(full);
   }
 
   const PositionRecord& record_;

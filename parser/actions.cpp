@@ -88,6 +88,14 @@ Text Actions::signed_label(SemanticValue& token) {
   return J(token.sign(), token.value());
 }
 
+Text Actions::spanned(Text text, SemanticValue& token) {
+  if (!ctx.settings.positions || stack_locs == nullptr) return text;
+  const Span span = stack_locs[&token - stack_values].span;
+  const auto id = static_cast<std::uint32_t>(ctx.positions.marks.size());
+  ctx.positions.marks.push_back(span);
+  return ctx.pool.mark(text, id);
+}
+
 Text Actions::argument_or_empty(Text argument) {
   if (argument == nullptr || ctx.pool.length(argument) == 0) return ctx.pool.literal("<Argument></Argument>");
   return argument;

@@ -13,6 +13,15 @@
 
 namespace qv {
 
+// Where a parse stack entry came from (kept only with source positions):
+// its span, and what kind of symbol it is.  A line end's span is none, its
+// offset kept in end: line ends do not widen the spans of what they end.
+struct Loc {
+  enum Kind : std::uint8_t { kSymbol, kLineEnd, kError, kTrailingLines };
+  Span span;
+  Kind kind = kSymbol;
+};
+
 class Actions {
  public:
   explicit Actions(Context& context);
@@ -67,6 +76,13 @@ class Actions {
   Text signed_label(SemanticValue& token);
   // An argument, or an empty Argument element for an omitted one.
   Text argument_or_empty(Text argument);
+
+  // With source positions, text marked with the span of token (a record on
+  // the parse stack): for an element made of one token's text among others.
+  Text spanned(Text text, SemanticValue& token);
+  // The stacks the engine runs on, for spanned().
+  SemanticValue* stack_values = nullptr;
+  const Loc* stack_locs = nullptr;
 
  private:
   // open + part + close, or "" when part is null.

@@ -56,15 +56,6 @@ struct EntryMark {
 
 // The state and value stacks: room for kInitialDepth entries in the parse
 // function's own frame, then heap storage doubling up to kMaxDepth.
-// Where a stack entry came from: its span, and what kind of symbol it is.
-// A line end's span is none, its offset kept in end: line ends do not
-// widen the spans of the constructs they end.
-struct Loc {
-  enum Kind : std::uint8_t { kSymbol, kLineEnd, kError };
-  Span span;
-  Kind kind = kSymbol;
-};
-
 class ParseStack {
   std::array<std::int16_t, kInitialDepth> initial_states_;
   std::array<SemanticValue, kInitialDepth> initial_values_;
@@ -135,12 +126,14 @@ struct PositionSymbols {
   int line = -1;   // preprocessor_directive_or_comment_line: blank, comment, directive lines
   int start = -1;  // the start symbol
   int number = -1;  // rank_list_count: carries a number, not text
+  int trailing_lines = -1;  // the run of such lines that follows a construct
   explicit PositionSymbols(const Automaton& a) {
     for (int i = a.ntokens; i < static_cast<int>(a.tname.size()); ++i) {
       const std::string_view name = a.tname[i];
       if (name == "preprocessor_directive_or_comment_line") line = i;
       if (name == "start") start = i;
       if (name == "rank_list_count") number = i;
+      if (name == "preprocessor_directive_or_comment_lines_opt") trailing_lines = i;
     }
   }
 };
@@ -304,7 +297,9 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
   Span skipped;
   stack.locs[0] = Loc{};
 
-  // The span a reduction's text stands for: its symbols' spans joined.
+  // The span a reduction stands for: its symbols' spans joined; core
+  // leaves out the blank, comment and directive lines that follow it.
+  Span core;
   auto reduction_span = [&](int rule, int length) {
     const Loc* rhs = &stack.locs[top + 1 - length];
     const int lhs = a.r1[rule];
@@ -313,15 +308,21 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       std::size_t bom = 0;
       detect_encoding(ctx.scanner.raw(), &bom);
       const std::uint32_t end = narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_end()));
-      return Span{std::min<std::uint32_t>(static_cast<std::uint32_t>(bom), end), end};
+      core = Span{std::min<std::uint32_t>(static_cast<std::uint32_t>(bom), end), end};
+      return core;
     }
     Span span;
-    for (int k = 0; k < length; ++k) span = hull(span, rhs[k].span);
+    core = Span{};
+    for (int k = 0; k < length; ++k) {
+      span = hull(span, rhs[k].span);
+      if (rhs[k].kind != Loc::kTrailingLines) core = hull(core, rhs[k].span);
+    }
     if (lhs == symbols->line && length >= 1 && rhs[length - 1].kind == Loc::kLineEnd && rhs[0].kind != Loc::kError) {
       // A blank or comment line spans its line, up to its line end.
       const std::uint32_t line_end = rhs[length - 1].span.end;
       const std::uint32_t first = length == 1 ? line_end : rhs[0].span.begin;
       span = Span{back_over_blanks(ctx.scanner.raw(), first), length == 1 ? line_end : span.end};
+      core = span;
     }
     return span;
   };
@@ -330,20 +331,25 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     int length = a.r2[rule];
     // A rule without an action passes its first symbol's record on.
     SemanticValue result = length > 0 ? stack.values[top + 1 - length] : SemanticValue{};
+    if (positions) {
+      actions.stack_values = stack.values;
+      actions.stack_locs = stack.locs;
+    }
     const int line = length > 0 ? stack.lines[top + 1 - length].line : ctx.scanner.lineno();
     actions.run(rule, &stack.values[top], result);
     Loc loc;
     if (positions) {
       loc.span = reduction_span(rule, length);
+      if (a.r1[rule] == symbols->trailing_lines) loc.kind = Loc::kTrailingLines;
       const Text text = result.text();
-      // Each text that reaches the document carries the span it stands for,
-      // unless it is already marked with that span (a rule passing its one
-      // symbol on).
+      // Each text that reaches the document carries the core span it stands
+      // for, unless it is already marked with that span (a rule passing its
+      // one symbol on).
       if (a.r1[rule] != symbols->number && text != nullptr && ctx.pool.length(text) > 0) {
         const std::uint32_t mark = TextPool::mark_of(text);
-        if (mark == 0 || !(record.marks[mark] == loc.span)) {
+        if (mark == 0 || !(record.marks[mark] == core)) {
           const auto id = static_cast<std::uint32_t>(record.marks.size());
-          record.marks.push_back(loc.span);
+          record.marks.push_back(core);
           result.text() = ctx.pool.mark(text, id);
         }
       }

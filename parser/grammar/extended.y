@@ -20,7 +20,7 @@ preprocessor_directive:
 	| ELSE_IF_DIRECTIVE expression
 		{ $$ = J("<ElseIfDirective><Expression>", $2, "</Expression></ElseIfDirective>"); }
 	| EXTERNAL_SOURCE_DIRECTIVE '(' STRING_LITERAL ',' INTEGRAL_LITERAL ')'
-		{ $$ = J("<ExternalSourceDirective><FileName>", cdata($3), "</FileName><Line>", $<tok>5.value(), "</Line></ExternalSourceDirective>"); }
+		{ $$ = J("<ExternalSourceDirective><FileName>", spanned(cdata($3), $<tok>3), "</FileName><Line>", spanned($<tok>5.value(), $<tok>5), "</Line></ExternalSourceDirective>"); }
 	| END_EXTERNAL_SOURCE_DIRECTIVE
 		{ $$ = J("<EndExternalSourceDirective/>"); }
 	;
@@ -29,7 +29,7 @@ preprocessor_directive:
 
 global_attribute:
 	MODULE ':' attribute
-		{ $$ = J("<GlobalAttribute><AttributeType>", $1, "</AttributeType>", $3, "</GlobalAttribute>\n"); }
+		{ $$ = J("<GlobalAttribute><AttributeType>", spanned($1, $<tok>1), "</AttributeType>", $3, "</GlobalAttribute>\n"); }
 	;
 
 /* An empty statement: a line that starts with ':' */
@@ -235,7 +235,7 @@ constant_member_declaration:
 
 named_argument:
 	keyword COLON_EQUAL argument_expression
-		{ $$ = J("<Argument Type='Named'><Name>", $1, "</Name><Value>", $3, "</Value></Argument>\n"); }
+		{ $$ = J("<Argument Type='Named'><Name>", spanned($1, $<tok>1), "</Name><Value>", $3, "</Value></Argument>\n"); }
 	| NEW COLON_EQUAL argument_expression
 		{ $$ = J("<Argument Type='Named'><Name>", $1, "</Name><Value>", $3, "</Value></Argument>\n"); }
 	;

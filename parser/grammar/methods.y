@@ -250,12 +250,12 @@ charset_modifier:
 
 library_clause:
 	LIB STRING_LITERAL
-		{ $$ = J("<Library>", escape_markup($2), "</Library>"); }
+		{ $$ = J("<Library>", spanned(escape_markup($2), $<tok>2), "</Library>"); }
 	;
 
 alias_clause_opt:
 	ALIAS STRING_LITERAL
-		{ $$ = J("<Alias>", escape_markup($2), "</Alias>"); }
+		{ $$ = J("<Alias>", spanned(escape_markup($2), $<tok>2), "</Alias>"); }
 	| %empty
 		{ $$ = J(""); }
 	;

@@ -58,7 +58,7 @@ preprocessor_directive:
 	| END_IF_DIRECTIVE
 		{ $$ = J("<EndIfDirective/>"); }
 	| REGION_DIRECTIVE STRING_LITERAL
-		{ $$ = J("<StartRegionDirective><Name>", cdata(J("'", $2, "'")), "</Name></StartRegionDirective>"); }
+		{ $$ = J("<StartRegionDirective><Name>", spanned(cdata(J("'", $2, "'")), $<tok>2), "</Name></StartRegionDirective>"); }
 	| END_REGION_DIRECTIVE
 		{ $$ = J("<EndRegionDirective/>"); }
 	;

@@ -208,9 +208,9 @@ forward_constructor:
 forward_constructor_body:
 	me_expression '.' NEW
 	| MYBASE '.' NEW
-		{ $$ = J("<MyBase />"); }
+		{ $$ = spanned(J("<MyBase />"), $<tok>1); }
 	| MYCLASS '.' NEW
-		{ $$ = J("<MyClass/>"); }
+		{ $$ = spanned(J("<MyClass/>"), $<tok>1); }
 	;
 
 /* AddHandler and RemoveHandler */
