@@ -50,8 +50,11 @@ std::string Shown(const Job& job) { return job.path == "-" ? "<stdin>" : job.pat
 
 class Worker {
  public:
-  explicit Worker(const RunSettings& settings) : settings_(settings) {
-    if (!settings.xpath.empty()) query_ = std::make_unique<Query>(settings.xpath, settings.xpath_xml);
+  explicit Worker(const RunSettings& settings) : settings_(settings), options_(settings.options) {
+    if (!settings.xpath.empty()) {
+      query_ = std::make_unique<Query>(settings.xpath, settings.xpath_output, settings.options.positions);
+      options_.positions = true;
+    }
   }
 
   FileResult Process(const Job& job) {
@@ -112,10 +115,10 @@ class Worker {
     std::string open_error;
     quilvane::Translation t;
     if (hold) {
-      t = translator_.translate(source_, name, settings_.options);
+      t = translator_.translate(source_, name, options_);
     } else {
       opened = OpenOutput(job, dirfd, &open_error);
-      t = translator_.translate(source_, name, settings_.options, [&](std::string_view bytes) {
+      t = translator_.translate(source_, name, options_, [&](std::string_view bytes) {
         r.bytes_out += bytes.size();
         return opened && file_.Write(bytes);
       });
@@ -164,7 +167,7 @@ class Worker {
     }
     if (query_) {
       std::string problem;
-      r.matches = query_->Run(t.document, Shown(job), r.out, &problem);
+      r.matches = query_->Run(t.document, source_, Shown(job), r.out, &problem);
       if (r.matches < 0) {
         r.matches = 0;
         Fail(r, Shown(job) + ": " + problem);
@@ -185,6 +188,7 @@ class Worker {
 
   const RunSettings& settings_;
   quilvane::Translator translator_;
+  quilvane::Options options_;
   std::unique_ptr<Query> query_;
   AtomicFile file_;
   std::string source_;
@@ -208,7 +212,11 @@ std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   line["syntax_errors"] = r.syntax_errors;
   auto errors = nlohmann::ordered_json::array();
   for (const auto& e : r.first_errors) {
-    errors.push_back({{"line", e.line}, {"message", e.message}, {"token", e.token}});
+    // Token bytes read as the document reads them, not replaced.
+    errors.push_back({{"line", e.token_line},
+                      {"column", e.column},
+                      {"message", quilvane::text_to_utf8(e.message)},
+                      {"token", quilvane::text_to_utf8(e.token)}});
   }
   line["errors"] = std::move(errors);
   line["bytes_in"] = r.bytes_in;
@@ -225,7 +233,8 @@ const char* Plural(long n, const char* one, const char* many) { return n == 1 ? 
 std::string GnuLine(const std::string& path, const quilvane::SyntaxError& error) {
   std::string message = error.message;
   while (!message.empty() && message.back() == ' ') message.pop_back();
-  std::string line = Printable(path) + ":" + std::to_string(error.line) + ": error: " + Printable(message);
+  std::string line = Printable(path) + ":" + std::to_string(error.token_line) + ":" + std::to_string(error.column) +
+                     ": error: " + Printable(message);
   if (!error.token.empty()) line += " (near '" + Printable(error.token) + "')";
   return line + "\n";
 }

@@ -12,6 +12,7 @@
 #include <quilvane/quilvane.h>
 
 #include "cli/inputs.h"
+#include "cli/query.h"
 
 namespace qv::cli {
 
@@ -39,15 +40,18 @@ struct RunSettings {
   ErrorFormat error_format = ErrorFormat::Block;
   bool fail_on_syntax_error = false;
   std::uint64_t max_input_size = 1ull << 30;
+  // Asked of each document instead of writing it; the translation then
+  // carries positions, whatever options.positions says.
   std::string xpath;
-  bool xpath_xml = false;
+  QueryOutput xpath_output = QueryOutput::Text;
   std::vector<DocumentCheck> checks;
 };
 
 // Runs the jobs and returns the exit status.
 int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings);
 
-// One syntax error as "PATH:LINE: error: MESSAGE (near 'TOKEN')".
+// One syntax error as "PATH:LINE:COLUMN: error: MESSAGE (near 'TOKEN')", at
+// the token the parser stopped at.
 std::string GnuLine(const std::string& path, const quilvane::SyntaxError& error);
 
 }  // namespace qv::cli

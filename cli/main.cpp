@@ -63,14 +63,15 @@ const char kHelp[] =
     "      --positions           give each element the span of source it stands for: p:start, p:end\n"
     "                            (LINE:COLUMN), p:offset, p:length (bytes of the input) in the\n"
     "                            namespace urn:quilvane:positions\n"
-    "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE: TEXT)\n"
-    "      --xpath-xml           with --xpath, print the matching nodes as XML\n"
+    "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE:COLUMN: TEXT)\n"
+    "      --xpath-xml           with --xpath, print each matching node as XML after PATH:LINE:COLUMN:\n"
+    "      --xpath-source EXPR   print the source text of each node EXPR matches after PATH:LINE:COLUMN:\n"
     "      --verify              check that each document is well-formed before it is written\n"
     "      --validate            check each document against the installed schema before it is written\n"
     "      --schema FILE         with --validate, the RELAX NG schema to check against\n"
     "      --report FILE         write one JSON line per input to FILE (- for standard output;\n"
     "                            a FIFO or device is written in place, a link's target replaced)\n"
-    "      --error-format FORMAT syntax errors as report blocks (block) or as PATH:LINE: lines (gnu)\n"
+    "      --error-format FORMAT syntax errors as report blocks (block) or as PATH:LINE:COLUMN: lines (gnu)\n"
     "      --fail-on-syntax-error  count a file with syntax errors as a failure\n"
     "      --max-input-size SIZE refuse inputs larger than SIZE (K, M, G suffixes; default 1G)\n"
     "  -q, --quiet               no progress line and no summary\n"
@@ -79,7 +80,7 @@ const char kHelp[] =
     "  -h, --help                print this help and exit\n"
     "\n"
     "Exit status: 0 when every file gave a document, 1 when any gave none, 2 for a usage\n"
-    "error or a schema that cannot be loaded.  With --xpath: 0 when something matched, 1 when nothing did, 2 on an error.\n"
+    "error or a schema that cannot be loaded.  With --xpath or --xpath-source: 0 when something matched, 1 when nothing did, 2 on an error.\n"
     "\n"
     "Examples:\n"
     "  quilvane -j 8 -o out --report run.jsonl src/\n"
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::string output_dir, files_from, shard, xpath, report, error_format = "block", max_size = "1G", schema;
+  std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "1G", schema;
   std::vector<std::string> defines, inputs;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
@@ -177,8 +178,9 @@ int main(int argc, char** argv) {
   app.add_flag("--conditional", conditional);
   app.add_option("-D,--define", defines)->allow_extra_args(false);
   app.add_flag("--positions", positions);
-  app.add_option("--xpath", xpath);
-  app.add_flag("--xpath-xml", xpath_xml);
+  auto* xpath_option = app.add_option("--xpath", xpath);
+  auto* xpath_xml_flag = app.add_flag("--xpath-xml", xpath_xml);
+  app.add_option("--xpath-source", xpath_source)->excludes(xpath_option)->excludes(xpath_xml_flag);
   app.add_flag("--verify", verify);
   app.add_flag("--validate", validate);
   app.add_option("--schema", schema);
@@ -218,6 +220,12 @@ int main(int argc, char** argv) {
     return UsageError("--shard: expected K/N with 1 <= K <= N: " + shard);
   }
   if (xpath_xml && xpath.empty()) return UsageError("--xpath-xml needs --xpath");
+  QueryOutput xpath_output = xpath_xml ? QueryOutput::Xml : QueryOutput::Text;
+  if (!xpath_source.empty()) {
+    xpath = xpath_source;
+    xpath_output = QueryOutput::Source;
+  }
+
   if (!schema.empty() && !validate) return UsageError("--schema needs --validate");
   if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
   if (!files_from.empty()) {
@@ -253,8 +261,10 @@ int main(int argc, char** argv) {
     settings.options.defines.push_back(quilvane::Define{define.substr(0, eq), eq == std::string::npos ? "" : define.substr(eq + 1)});
   }
   if (!xpath.empty()) {
-    Query query(xpath, xpath_xml);
-    if (!query.error().empty()) return UsageError("--xpath: " + query.error() + ": " + xpath);
+    Query query(xpath, xpath_output);
+    if (!query.error().empty()) {
+      return UsageError(std::string(xpath_source.empty() ? "--xpath: " : "--xpath-source: ") + query.error() + ": " + xpath);
+    }
   }
   settings.threads = jobs;
   settings.to_stdout = to_stdout;
@@ -264,7 +274,7 @@ int main(int argc, char** argv) {
   settings.error_format = error_format == "gnu" ? ErrorFormat::Gnu : ErrorFormat::Block;
   settings.fail_on_syntax_error = fail_on_syntax;
   settings.xpath = xpath;
-  settings.xpath_xml = xpath_xml;
+  settings.xpath_output = xpath_output;
   if (verify) {
     settings.checks.push_back({"not a well-formed document", [](std::string_view document, std::string_view) {
                                  return quilvane::check_document(document);

@@ -12,6 +12,8 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <quilvane/quilvane.h>
+
 #include "cli/text.h"
 
 namespace qv::cli {
@@ -84,22 +86,73 @@ std::string OneLine(const xmlChar* text) {
   return line;
 }
 
-// The LineNumber of node or of its nearest ancestor that has one.
-std::string LineOf(xmlNodePtr node) {
-  if (node != nullptr && node->type == XML_ATTRIBUTE_NODE) node = node->parent;
-  for (; node != nullptr; node = node->parent) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    xmlChar* value = xmlGetProp(node, BAD_CAST "LineNumber");
-    if (value != nullptr) {
-      std::string line(reinterpret_cast<const char*>(value));
-      xmlFree(value);
-      return line;
-    }
-  }
-  return "0";
+const xmlChar* PositionsNs() { return BAD_CAST quilvane::kPositionsNamespace.data(); }
+
+// A position attribute of element, or "" when it has none.
+std::string PositionAttribute(xmlNodePtr element, const char* name) {
+  xmlChar* value = xmlGetNsProp(element, BAD_CAST name, PositionsNs());
+  if (value == nullptr) return {};
+  std::string text(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
 }
 
-void AppendNodeXml(xmlDocPtr doc, xmlNodePtr node, std::string& out) {
+// The element whose position stands for node: node itself, or for a text or
+// attribute node and an element made from no source text, the nearest
+// ancestor that has one.
+xmlNodePtr PositionedElement(xmlNodePtr node) {
+  for (; node != nullptr; node = node->parent) {
+    if (node->type == XML_ELEMENT_NODE && xmlHasNsProp(node, BAD_CAST "start", PositionsNs()) != nullptr) {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
+// "LINE:COLUMN" of where node starts in the source.
+std::string StartOf(xmlNodePtr node) {
+  xmlNodePtr element = PositionedElement(node);
+  const std::string start = element != nullptr ? PositionAttribute(element, "start") : "";
+  return start.empty() ? "1:1" : start;
+}
+
+// The source text node was made from: its own span, or for a text or
+// attribute node that of its element; "" for a node made from no text.
+std::string SourceOf(xmlNodePtr node, std::string_view source) {
+  if (node->type == XML_ATTRIBUTE_NODE || node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+    node = node->parent;
+  }
+  if (node == nullptr || node->type != XML_ELEMENT_NODE) return {};
+  const std::string offset = PositionAttribute(node, "offset");
+  const std::string length = PositionAttribute(node, "length");
+  if (offset.empty() || length.empty()) return {};
+  return quilvane::source_slice(source, std::stoull(offset), std::stoull(length));
+}
+
+// Takes the position attributes and their namespace off a copied subtree.
+void StripPositions(xmlNodePtr node) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    for (xmlAttrPtr a = node->properties; a != nullptr;) {
+      xmlAttrPtr next = a->next;
+      if (a->ns != nullptr && xmlStrEqual(a->ns->href, PositionsNs())) xmlRemoveProp(a);
+      a = next;
+    }
+    for (xmlNsPtr* link = &node->nsDef; *link != nullptr;) {
+      xmlNsPtr ns = *link;
+      if (xmlStrEqual(ns->href, PositionsNs())) {
+        *link = ns->next;
+        ns->next = nullptr;
+        xmlFreeNs(ns);
+      } else {
+        link = &ns->next;
+      }
+    }
+    StripPositions(node->children);
+  }
+}
+
+void AppendNodeXml(xmlDocPtr doc, xmlNodePtr node, bool keep_positions, std::string& out) {
   xmlBufferPtr buffer = xmlBufferCreate();
   if (buffer == nullptr) return;
   if (node->type == XML_ATTRIBUTE_NODE || node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
@@ -117,8 +170,14 @@ void AppendNodeXml(xmlDocPtr doc, xmlNodePtr node, std::string& out) {
       xmlFree(escaped);
     }
     xmlFree(text);
-  } else {
+  } else if (keep_positions || node->type != XML_ELEMENT_NODE) {
     xmlNodeDump(buffer, doc, node, 0, 0);
+    out.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+               static_cast<std::size_t>(xmlBufferLength(buffer)));
+  } else if (xmlNodePtr copy = xmlDocCopyNode(node, doc, 1); copy != nullptr) {
+    StripPositions(copy);
+    xmlNodeDump(buffer, doc, copy, 0, 0);
+    xmlFreeNode(copy);
     out.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
                static_cast<std::size_t>(xmlBufferLength(buffer)));
   }
@@ -260,7 +319,8 @@ void TellLibxmlMessages() {
   xmlThrDefSetStructuredErrorFunc(nullptr, TellStructured);
 }
 
-Query::Query(const std::string& expression, bool as_xml) : as_xml_(as_xml) {
+Query::Query(const std::string& expression, QueryOutput output, bool keep_positions)
+    : output_(output), keep_positions_(keep_positions) {
   {
     MessagesTo messages(&error_);
     compiled_ = xmlXPathCompile(BAD_CAST expression.c_str());
@@ -275,14 +335,15 @@ Query::Query(const std::string& expression, bool as_xml) : as_xml_(as_xml) {
   // every document.
   std::string problem;
   std::string ignored;
-  if (Run("<SourceFile/>\n", "", ignored, &problem) < 0) {
+  if (Run("<SourceFile/>\n", "", "", ignored, &problem) < 0) {
     error_ = problem.rfind("XPath: ", 0) == 0 ? problem.substr(7) : problem;
   }
 }
 
 Query::~Query() { xmlXPathFreeCompExpr(static_cast<xmlXPathCompExprPtr>(compiled_)); }
 
-long Query::Run(std::string_view document, const std::string& path, std::string& out, std::string* problem) const {
+long Query::Run(std::string_view document, std::string_view source, const std::string& path, std::string& out,
+                std::string* problem) const {
   if (document.size() > static_cast<std::size_t>(INT_MAX)) {
     *problem = "document too large to query";
     return -1;
@@ -297,6 +358,8 @@ long Query::Run(std::string_view document, const std::string& path, std::string&
   } else if (xmlXPathContextPtr context = xmlXPathNewContext(doc); context == nullptr) {
     *problem = "out of memory";
   } else {
+    // The positions' own prefix, so that an expression can ask for them.
+    xmlXPathRegisterNs(context, BAD_CAST "p", PositionsNs());
     xmlXPathObjectPtr result = xmlXPathCompiledEval(static_cast<xmlXPathCompExprPtr>(compiled_), context);
     if (result == nullptr) {
       *problem = "XPath: " + (message.empty() ? std::string("evaluation failed") : message);
@@ -306,13 +369,20 @@ long Query::Run(std::string_view document, const std::string& path, std::string&
       for (int i = 0; i < count; ++i) {
         xmlNodePtr node = result->nodesetval->nodeTab[i];
         ++matches;
-        if (as_xml_) {
-          AppendNodeXml(doc, node, out);
-          continue;
+        const std::string where = path + ":" + StartOf(node) + ":";
+        if (output_ == QueryOutput::Xml) {
+          out += where + "\n";
+          AppendNodeXml(doc, node, keep_positions_, out);
+        } else if (output_ == QueryOutput::Source) {
+          out += where + "\n";
+          const std::string text = SourceOf(node, source);
+          out += text;
+          if (text.empty() || text.back() != '\n') out += '\n';
+        } else {
+          xmlChar* text = xmlXPathCastNodeToString(node);
+          out += where + " " + OneLine(text) + "\n";
+          xmlFree(text);
         }
-        xmlChar* text = xmlXPathCastNodeToString(node);
-        out += path + ":" + LineOf(node) + ": " + OneLine(text) + "\n";
-        xmlFree(text);
       }
     } else {
       // A number, string or boolean: one answer per document; false and

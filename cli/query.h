@@ -10,11 +10,19 @@ namespace qv::cli {
 // the tool's own ("quilvane: libxml2: ..."), on this thread and new ones.
 void TellLibxmlMessages();
 
+// What is printed for each match.
+enum class QueryOutput {
+  Text,    // PATH:LINE:COLUMN: TEXT, the node's string value on one line
+  Xml,     // PATH:LINE:COLUMN: then the node as XML
+  Source,  // PATH:LINE:COLUMN: then the node's own source text
+};
+
 class Query {
  public:
   // Compiles expression for this thread, and finds what fails in every
-  // document; check error() before use.
-  Query(const std::string& expression, bool as_xml);
+  // document; check error() before use.  The documents queried carry
+  // positions; keep_positions leaves them in the XML that Xml prints.
+  Query(const std::string& expression, QueryOutput output, bool keep_positions = false);
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
@@ -22,14 +30,16 @@ class Query {
   // Why the expression does not compile, or "".
   const std::string& error() const { return error_; }
 
-  // Appends a line per match to out ("PATH:LINE: TEXT", or the matching
-  // nodes as XML) and returns how many matched; -1 with *problem set when
-  // the document does not load or the expression fails on it.
-  long Run(std::string_view document, const std::string& path, std::string& out, std::string* problem) const;
+  // Appends what each match prints to out and returns how many matched; -1
+  // with *problem set when the document does not load or the expression
+  // fails on it.  source is the input the document was made from.
+  long Run(std::string_view document, std::string_view source, const std::string& path, std::string& out,
+           std::string* problem) const;
 
  private:
   void* compiled_ = nullptr;
-  bool as_xml_;
+  QueryOutput output_;
+  bool keep_positions_;
   std::string error_;
 };
 

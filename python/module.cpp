@@ -49,7 +49,31 @@ const char* OutcomeName(quilvane::Outcome outcome) {
 struct Result {
   std::string name;
   quilvane::Translation t;
+  // The input, kept when the document carries positions, for source_of().
+  std::string source;
 };
+
+// The source text an element of r's document was made from; None for an
+// element made from no source text.
+py::object SourceOf(const Result& r, const py::object& element) {
+  if (!r.t.ok() || r.t.document.empty()) throw py::value_error("this translation made no document");
+  const std::string ns = "{" + std::string(quilvane::kPositionsNamespace) + "}";
+  if (!py::hasattr(element, "get")) throw py::type_error("source_of takes an element of the document");
+  const py::object offset = element.attr("get")(ns + "offset");
+  const py::object length = element.attr("get")(ns + "length");
+  if (offset.is_none() || length.is_none()) {
+    if (r.t.document.find(std::string(quilvane::kPositionsNamespace)) == std::string::npos) {
+      throw py::value_error("the document has no positions: translate with positions=True");
+    }
+    return py::none();
+  }
+  const unsigned long long start = py::int_(offset).cast<unsigned long long>();
+  const unsigned long long size = py::int_(length).cast<unsigned long long>();
+  if (start > r.source.size() || size > r.source.size() - start) {
+    throw py::value_error("the element's span lies outside this translation's source");
+  }
+  return Text(quilvane::source_slice(r.source, start, size));
+}
 
 py::list Errors(const quilvane::Translation& t) {
   py::list errors;
@@ -117,8 +141,10 @@ quilvane::Define MakeDefine(std::string name, std::string value) {
 // defines: a mapping of names to values, or names given as "NAME[=VALUE]".
 // Defines without an explicit conditional turn evaluation on, since they
 // mean nothing otherwise.
-quilvane::Options MakeOptions(bool extended, const py::object& defines, const py::object& conditional) {
+quilvane::Options MakeOptions(bool extended, const py::object& defines, const py::object& conditional,
+                              bool positions) {
   quilvane::Options options;
+  options.positions = positions;
   options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
   if (!defines.is_none()) {
     if (PyUnicode_Check(defines.ptr()) || PyBytes_Check(defines.ptr()))
@@ -177,6 +203,7 @@ Result TranslateFile(const py::handle& path, const py::object& name, const quilv
     source = ReadFile(file);
     if (source) {
       r.t = quilvane::translate(*source, r.name, options);
+      if (options.positions) r.source = std::move(*source);
     } else {
       error = errno != 0 ? errno : EIO;
     }
@@ -260,6 +287,7 @@ class Batch {
         slot.result.name = files_[index];
         if (auto source = ReadFile(files_[index])) {
           slot.result.t = translator.translate(*source, slot.result.name, options_);
+          if (options_.positions) slot.result.source = std::move(*source);
         } else {
           slot.error = errno != 0 ? errno : EIO;
         }
@@ -292,6 +320,7 @@ class Batch {
 PYBIND11_MODULE(quilvane, m) {
   m.doc() = "Visual Basic .NET source to the XML document of its syntax tree, in memory.";
   m.attr("__version__") = quilvane::version();
+  m.attr("POSITIONS") = std::string(quilvane::kPositionsNamespace);
 
   py::class_<Result>(m, "Translation", "One translation: the document, the syntax errors and counts.")
       .def_property_readonly(
@@ -309,6 +338,9 @@ PYBIND11_MODULE(quilvane, m) {
       .def_property_readonly("error_elements", [](const Result& r) { return r.t.error_elements; })
       .def_property_readonly("name", [](const Result& r) { return Text(r.name); },
                              "What the reports call the input.")
+      .def("source_of", &SourceOf, py::arg("element"),
+           "The source text that an element of this translation's document (an ElementTree element) was "
+           "made from, as written; None for an element made from no source text.  Needs positions=True.")
       .def("__repr__", [](const Result& r) {
         return "<quilvane.Translation " + std::string(py::repr(Text(r.name))) + " " + OutcomeName(r.t.outcome) +
                ", " + std::to_string(r.t.errors.size()) + " errors, " + std::to_string(r.t.lines) + " lines>";
@@ -317,29 +349,31 @@ PYBIND11_MODULE(quilvane, m) {
   m.def(
       "translate",
       [](const py::object& source, const py::object& name, bool extended, const py::object& defines,
-         const py::object& conditional) {
-        const quilvane::Options options = MakeOptions(extended, defines, conditional);
+         const py::object& conditional, bool positions) {
+        const quilvane::Options options = MakeOptions(extended, defines, conditional, positions);
         Result r;
         r.name = NameBytes(name);
-        const std::string bytes = SourceBytes(source);
+        std::string bytes = SourceBytes(source);
         {
           py::gil_scoped_release unlocked;
           r.t = quilvane::translate(bytes, r.name, options);
         }
+        if (positions) r.source = std::move(bytes);
         return r;
       },
       py::arg("source"), py::arg("name") = "<string>", py::arg("extended") = false,
-      py::arg("defines") = py::none(), py::arg("conditional") = py::none(),
-      "Translates source (str, or bytes in UTF-8, UTF-16 with a byte-order mark, or Windows-1252).");
+      py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
+      "Translates source (str, or bytes in UTF-8, UTF-16 with a byte-order mark, or Windows-1252); with "
+      "positions, every element made from source text carries its span.");
 
   m.def(
       "translate_file",
       [](const py::object& path, const py::object& name, bool extended, const py::object& defines,
-         const py::object& conditional) {
-        return TranslateFile(path, name, MakeOptions(extended, defines, conditional));
+         const py::object& conditional, bool positions) {
+        return TranslateFile(path, name, MakeOptions(extended, defines, conditional, positions));
       },
       py::arg("path"), py::arg("name") = py::none(), py::arg("extended") = false,
-      py::arg("defines") = py::none(), py::arg("conditional") = py::none(),
+      py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
       "Translates the file at path; the reports call it by its path unless name is given.");
 
   m.def(
@@ -363,7 +397,7 @@ PYBIND11_MODULE(quilvane, m) {
   m.def(
       "translate_files",
       [](const py::object& paths, const py::object& jobs, bool extended, const py::object& defines,
-         const py::object& conditional) {
+         const py::object& conditional, bool positions) {
         if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()))
           throw py::type_error("paths must be a list of paths, not a single path");
         std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
@@ -375,10 +409,11 @@ PYBIND11_MODULE(quilvane, m) {
         }
         std::vector<py::object> list;
         for (const auto p : py::iter(paths)) list.push_back(py::reinterpret_borrow<py::object>(p));
-        return std::make_unique<Batch>(std::move(list), MakeOptions(extended, defines, conditional), workers);
+        return std::make_unique<Batch>(std::move(list), MakeOptions(extended, defines, conditional, positions),
+                                       workers);
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::arg("extended") = false,
-      py::arg("defines") = py::none(), py::arg("conditional") = py::none(),
+      py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
       "Translates the files on `jobs` worker threads (default: one per core), yielding the results in input "
       "order; a file that cannot be read raises OSError at its place.");
 }

@@ -253,6 +253,7 @@ TEST(Report, OneJsonLinePerInputInInputOrder) {
   EXPECT_EQ(lines[1]["syntax_errors"], 1);
   ASSERT_EQ(lines[1]["errors"].size(), 1u);
   EXPECT_EQ(lines[1]["errors"][0]["line"], 3);
+  EXPECT_EQ(lines[1]["errors"][0]["column"], 5);
   EXPECT_EQ(lines[1]["errors"][0]["token"], "=");
   EXPECT_TRUE(lines[3]["output"].is_null());
   EXPECT_TRUE(lines[3]["ms"].is_number());
@@ -263,7 +264,11 @@ TEST(Report, GnuErrorFormatAndFailingOnSyntaxErrors) {
   dir.Write("b.vb", kSyntaxError);
   const ToolRun gnu = RunTool(dir, "--error-format gnu b.vb");
   EXPECT_EQ(gnu.status, 0);
-  EXPECT_EQ(gnu.err.substr(0, gnu.err.find('\n') + 1), "b.vb:3: error: parse error, unexpected '=' (near '=')\n");
+  EXPECT_EQ(gnu.err.substr(0, gnu.err.find('\n') + 1), "b.vb:3:5: error: parse error, unexpected '=' (near '=')\n");
+  // An error at a line end is told at the end of that line, not on the next.
+  dir.Write("c.vb", "Module M\nSub S()\nx =\nEnd Sub\nEnd Module\n");
+  const ToolRun eol = RunTool(dir, "--error-format gnu c.vb");
+  EXPECT_EQ(eol.err.substr(0, eol.err.find(':', eol.err.find(':', 5) + 1) + 1), "c.vb:3:4:") << eol.err;
   const ToolRun strict = RunTool(dir, "--fail-on-syntax-error b.vb");
   EXPECT_EQ(strict.status, 1);
   EXPECT_TRUE(Has(strict.err, ", 1 failure\n")) << strict.err;
@@ -312,21 +317,40 @@ TEST(XPath, MatchesArePrintedLikeGrep) {
   TempDir dir;
   dir.Write("a.vb", "Module M\nSub S()\nx = 1\ny = 2\nEnd Sub\nEnd Module\n");
   dir.Write("b.vb", std::string(kSyntaxError) + "Module N\nSub T()\nz = 3\nEnd Sub\nEnd Module\n");
-  // AssignTo has no LineNumber: the StatementLine around it has.
+  // Each match at the line and column where its source text starts.
   const ToolRun run = RunTool(dir, "--xpath //AssignTo a.vb b.vb");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "a.vb:3: x\na.vb:4: y\nb.vb:8: z\n");
+  EXPECT_EQ(run.out, "a.vb:3:1: x\na.vb:4:1: y\nb.vb:8:1: z\n");
   EXPECT_TRUE(Has(run.err, "ERROR DETECTED(b.vb line 3)")) << run.err;
   EXPECT_FALSE(fs::exists(dir.path() / "a.xml"));
 
   const ToolRun xml = RunTool(dir, "--xpath '//AssignTo/*/Child' --xpath-xml a.vb");
-  EXPECT_EQ(xml.out, "<Child>x</Child>\n<Child>y</Child>\n");
+  EXPECT_EQ(xml.out, "a.vb:3:1:\n<Child>x</Child>\na.vb:4:1:\n<Child>y</Child>\n");
+  const ToolRun kept = RunTool(dir, "--positions --xpath '//AssignTo/*/Child' --xpath-xml a.vb");
+  EXPECT_TRUE(Has(kept.out, "a.vb:3:1:\n<Child p:start=\"3:1\" p:end=\"3:2\" p:offset=\"17\" p:length=\"1\"")) << kept.out;
+  // A text node and an element made from no source text take their
+  // nearest positioned ancestor's start; the prefix p names the positions.
+  EXPECT_EQ(RunTool(dir, "--xpath '//AssignTo//Child/text()' a.vb").out, "a.vb:3:1: x\na.vb:4:1: y\n");
+  EXPECT_EQ(RunTool(dir, "--xpath '//ParameterCollection' a.vb").out, "a.vb:2:1: \n");
+  EXPECT_EQ(RunTool(dir, "--xpath '//AssignmentStatement[@p:offset > 20]/AssignTo' a.vb").out, "a.vb:4:1: y\n");
   const ToolRun count = RunTool(dir, "-q --xpath 'count(//AssignTo)' a.vb");
   EXPECT_EQ(count.out, "a.vb: 2\n");
 
   EXPECT_EQ(RunTool(dir, "--xpath '//NoSuchElement' a.vb").status, 1);
   EXPECT_EQ(RunTool(dir, "--xpath '//[' a.vb").status, 2);
   EXPECT_EQ(RunTool(dir, "--xpath //AssignTo a.vb missing.vb").status, 2);
+}
+
+TEST(XPath, SourcePrintsEachMatchAsWritten) {
+  TempDir dir;
+  dir.Write("a.vb", "Module M\n  Sub Main()\n\tx = 1 ' set\n  End Sub\n  Sub Other()\n  End Sub\nEnd Module\n");
+  const ToolRun main = RunTool(dir, "--xpath-source '//MethodDeclaration[Name=\"Main\"]' a.vb");
+  EXPECT_EQ(main.status, 0) << main.err;
+  EXPECT_EQ(main.out, "a.vb:2:3:\nSub Main()\n\tx = 1 ' set\n  End Sub\n");
+  // A tab counts as one column; a comment's span is its own text.
+  EXPECT_EQ(RunTool(dir, "--xpath-source '//AssignFrom' a.vb").out, "a.vb:3:6:\n1\n");
+  EXPECT_EQ(RunTool(dir, "--xpath-source '//NoSuchElement' a.vb").status, 1);
+  EXPECT_EQ(RunTool(dir, "--xpath //Name --xpath-source //Name a.vb").status, 2);
 }
 
 // ---- conventions -----------------------------------------------------------
@@ -337,7 +361,7 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesLibxml2) {
   EXPECT_EQ(help.status, 0);
   for (const char* option :
        {"--output-dir", "--stdout", "--dump-tokens", "--jobs", "--files-from", "--null", "--follow", "--shard",
-        "--extended", "--conditional", "--define", "--xpath", "--xpath-xml", "--verify", "--report",
+        "--extended", "--conditional", "--define", "--xpath", "--xpath-xml", "--xpath-source", "--verify", "--report",
         "--error-format", "--fail-on-syntax-error", "--max-input-size", "--quiet", "--version", "--help",
         "Example"}) {
     EXPECT_TRUE(Has(help.out, option)) << option;

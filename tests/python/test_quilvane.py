@@ -214,3 +214,26 @@ def test_validate_against_the_schema():
     assert "cannot read" in quilvane.validate(document, schema="/nonexistent/quilvane.rng")
     with pytest.raises(TypeError):
         quilvane.validate(42)
+
+
+POSITIONED_SOURCE = ("Module M\n"
+                     "    Sub Main()\n"
+                     "        Console.WriteLine(\"é\")\n"
+                     "    End Sub\n"
+                     "End Module\n")
+
+
+@pytest.mark.parametrize("encode", [lambda s: s, lambda s: s.encode("utf-8"),
+                                    lambda s: s.encode("cp1252"), lambda s: s.encode("utf-16")])
+def test_source_of_gives_each_element_as_written(encode):
+    t = quilvane.translate(encode(POSITIONED_SOURCE), "m.vb", positions=True)
+    root = ET.fromstring(t.document)
+    method = root.find(".//MethodDeclaration")
+    assert t.source_of(method) == "Sub Main()\n        Console.WriteLine(\"é\")\n    End Sub"
+    names = [t.source_of(n) for n in root.iter("Name")]
+    assert names[:2] == ["M", "Main"]
+    # Without positions the document is the default one, byte for byte.
+    plain = quilvane.translate(encode(POSITIONED_SOURCE), "m.vb")
+    assert quilvane.POSITIONS not in plain.document
+    with pytest.raises(ValueError):
+        plain.source_of(ET.fromstring(plain.document).find(".//MethodDeclaration"))
