@@ -106,6 +106,8 @@ namespace quilvane {
 
 const char* version() { return QV_VERSION; }
 
+std::string text_to_utf8(std::string_view bytes) { return qv::DocumentTextToUtf8(bytes); }
+
 struct Translator::Impl {
   qv::Context ctx;
 };

@@ -18,8 +18,6 @@
 
 #include <quilvane/quilvane.h>
 
-#include "runtime/utf8.h"
-
 namespace py = pybind11;
 
 namespace {
@@ -27,7 +25,7 @@ namespace {
 // Error texts and reports hold source bytes as read: UTF-8, or else
 // Windows-1252, told apart the way the document's own text is.
 py::str Text(const std::string& bytes) {
-  const std::string utf8 = qv::DocumentTextToUtf8(bytes);
+  const std::string utf8 = quilvane::text_to_utf8(bytes);
   PyObject* text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "surrogateescape");
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);

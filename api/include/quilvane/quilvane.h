@@ -173,6 +173,11 @@ struct SourcePosition {
 };
 SourcePosition source_position(std::string_view source, std::uint64_t offset);
 
+// Source bytes as syntax errors and reports carry them (each valid UTF-8
+// sequence kept, each other byte read as Windows-1252), as UTF-8: the
+// reading the document itself gives them.
+std::string text_to_utf8(std::string_view bytes);
+
 // One translation with a Translator of its own.
 Translation translate(std::string_view source, std::string_view name, const Options& options = {});
 
