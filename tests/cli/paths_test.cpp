@@ -283,7 +283,7 @@ TEST(Paths, ControlBytesOfNamesAreEscapedAndTheReportKeepsExactNames) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_FALSE(Has(run.err, "\x1b")) << run.err;
     EXPECT_FALSE(Has(run.err, "\a")) << run.err;
-    EXPECT_TRUE(Has(run.err, std::string(format) == "gnu" ? shown + ":3: error: " : "ERROR DETECTED(" + shown + " line 3)"))
+    EXPECT_TRUE(Has(run.err, std::string(format) == "gnu" ? shown + ":3:5: error: " : "ERROR DETECTED(" + shown + " line 3)"))
         << run.err;
     EXPECT_TRUE(Has(run.err, "quilvane: missing\\x1B[2J.vb: Could not open input file.")) << run.err;
     const auto lines = JsonLines(ReadAll((dir.path() / "r.jsonl").string()));

@@ -331,7 +331,7 @@ TEST(XPath, MatchesArePrintedLikeGrep) {
   // A text node and an element made from no source text take their
   // nearest positioned ancestor's start; the prefix p names the positions.
   EXPECT_EQ(RunTool(dir, "--xpath '//AssignTo//Child/text()' a.vb").out, "a.vb:3:1: x\na.vb:4:1: y\n");
-  EXPECT_EQ(RunTool(dir, "--xpath '//ParameterCollection' a.vb").out, "a.vb:2:1: \n");
+  EXPECT_EQ(RunTool(dir, "--xpath '//ImportsDirectiveCollection' a.vb").out, "a.vb:1:1: \n");
   EXPECT_EQ(RunTool(dir, "--xpath '//AssignmentStatement[@p:offset > 20]/AssignTo' a.vb").out, "a.vb:4:1: y\n");
   const ToolRun count = RunTool(dir, "-q --xpath 'count(//AssignTo)' a.vb");
   EXPECT_EQ(count.out, "a.vb: 2\n");
