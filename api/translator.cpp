@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include <cstdio>
+
 #include <quilvane/quilvane.h>
 
 #include "api/translation.h"
@@ -64,11 +66,27 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out) {
   return encoded.empty() || emit(encoded.data(), encoded.size());
 }
 
+// The first byte the code page could not decode, once per input.
+std::string undecodable_warning(const Undecodable& bad, const std::string& code_page) {
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", bad.byte);
+  std::string w = std::string("byte ") + byte + " at offset " + std::to_string(bad.offset) + " is not " + code_page +
+                  "; read as U+FFFD";
+  if (bad.count == 2) w += " (and 1 more such byte)";
+  if (bad.count > 2) w += " (and " + std::to_string(bad.count - 1) + " more such bytes)";
+  return w;
+}
+
 quilvane::Translation translate_input(Context& ctx, Input& input, std::string_view name,
                                       const quilvane::Options& options, DocumentOut out) {
   using quilvane::Outcome;
   quilvane::Translation t;
   ctx.clear();
+  if (!input.set_code_page(options.encoding)) {
+    t.outcome = Outcome::Failed;
+    t.reason = "unknown encoding " + options.encoding;
+    return t;
+  }
   ctx.settings.language =
       options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
   ctx.settings.conditional = options.conditional;
@@ -97,6 +115,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
     write_document(ctx.pool, ctx.output_text, out);
   }
   take_reports(ctx, t);
+  if (input.undecodable().count > 0) t.warnings.push_back(undecodable_warning(input.undecodable(), options.encoding));
   return t;
 }
 
@@ -107,6 +126,8 @@ namespace quilvane {
 const char* version() { return QV_VERSION; }
 
 std::string text_to_utf8(std::string_view bytes) { return qv::DocumentTextToUtf8(bytes); }
+
+bool encoding_known(std::string_view name) { return qv::code_page_known(std::string(name)); }
 
 struct Translator::Impl {
   qv::Context ctx;

@@ -40,6 +40,7 @@ struct FileResult {
   bool wrote = false;
   long matches = 0;
   std::vector<quilvane::SyntaxError> first_errors;
+  std::vector<std::string> warnings;
   std::uint64_t bytes_in = 0;
   std::uint64_t bytes_out = 0;
   double ms = 0;
@@ -146,6 +147,8 @@ class Worker {
     } else {
       for (const auto& report : t.reports) r.err += report;
     }
+    for (const auto& w : t.warnings) r.err += "quilvane: " + Printable(name + ": warning: " + w) + "\n";
+    r.warnings = t.warnings;
     suppress_ = settings_.to_stdout && !t.reports.empty();
     const bool syntax_errors = t.error_elements > 0 || !t.errors.empty();
     if (!t.ok()) {
@@ -219,6 +222,7 @@ std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
                       {"token", quilvane::text_to_utf8(e.token)}});
   }
   line["errors"] = std::move(errors);
+  if (!r.warnings.empty()) line["warnings"] = r.warnings;
   line["bytes_in"] = r.bytes_in;
   line["bytes_out"] = r.bytes_out;
   line["ms"] = static_cast<double>(static_cast<long long>(r.ms * 1000)) / 1000;

@@ -11,13 +11,15 @@
 
 namespace qv::cli {
 
-int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended) {
+int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended,
+               const std::string& encoding) {
   std::string bytes, error;
   if (!ReadSource(path, max_input_size, bytes, &error)) {
     std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(error).c_str());
     return 1;
   }
   auto input = Input::from_string(std::move(bytes));
+  input->set_code_page(encoding);  // a known name: checked with the options
   const int rc = dump_tokens(*input, stdout, extended);
   if (std::ferror(stdout) || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(errno));

@@ -7,7 +7,9 @@
 namespace qv::cli {
 
 // Lists path's tokens on standard output (by the extended language's rules
-// when extended is set); returns the exit status.
-int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended);
+// when extended is set, decoded from encoding when that is set); returns
+// the exit status.
+int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended,
+               const std::string& encoding);
 
 }  // namespace qv::cli

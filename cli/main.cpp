@@ -63,6 +63,8 @@ const char kHelp[] =
     "      --positions           give each element the span of source it stands for: p:start, p:end\n"
     "                            (LINE:COLUMN), p:offset, p:length (bytes of the input) in the\n"
     "                            namespace urn:quilvane:positions\n"
+    "      --encoding NAME       the code page of files that have no byte-order mark and are not UTF-8\n"
+    "                            (windows-1251, cp932, gb18030, ...; default: each such byte as Windows-1252)\n"
     "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE:COLUMN: TEXT)\n"
     "      --xpath-xml           with --xpath, print each matching node as XML after PATH:LINE:COLUMN:\n"
     "      --xpath-source EXPR   print the source text of each node EXPR matches after PATH:LINE:COLUMN:\n"
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "1G", schema;
+  std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "1G", schema, encoding;
   std::vector<std::string> defines, inputs;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
   app.add_flag("--conditional", conditional);
   app.add_option("-D,--define", defines)->allow_extra_args(false);
   app.add_flag("--positions", positions);
+  app.add_option("--encoding", encoding);
   auto* xpath_option = app.add_option("--xpath", xpath);
   auto* xpath_xml_flag = app.add_flag("--xpath-xml", xpath_xml);
   app.add_option("--xpath-source", xpath_source)->excludes(xpath_option)->excludes(xpath_xml_flag);
@@ -248,11 +251,15 @@ int main(int argc, char** argv) {
                       (to_stdout ? "the document (--stdout)" : "the matches (--xpath)"));
   }
 
-  if (dump) return DumpTokens(inputs.front(), settings.max_input_size, extended);
+  if (!encoding.empty() && !quilvane::encoding_known(encoding)) {
+    return UsageError("--encoding: not a code page iconv knows: " + encoding);
+  }
+  if (dump) return DumpTokens(inputs.front(), settings.max_input_size, extended, encoding);
 
   settings.options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
   settings.options.conditional = conditional;
   settings.options.positions = positions;
+  settings.options.encoding = encoding;
   for (const std::string& define : defines) {
     const auto eq = define.find('=');
     if (!IsConstantName(std::string_view(define).substr(0, eq))) {

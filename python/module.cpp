@@ -139,11 +139,18 @@ quilvane::Define MakeDefine(std::string name, std::string value) {
 // defines: a mapping of names to values, or names given as "NAME[=VALUE]".
 // Defines without an explicit conditional turn evaluation on, since they
 // mean nothing otherwise.
+// encoding: the code page of a source that has no byte-order mark and is
+// not UTF-8 (None: each such byte read as Windows-1252).
 quilvane::Options MakeOptions(bool extended, const py::object& defines, const py::object& conditional,
-                              bool positions) {
+                              bool positions, const py::object& encoding) {
   quilvane::Options options;
   options.positions = positions;
   options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
+  if (!encoding.is_none()) {
+    if (!PyUnicode_Check(encoding.ptr())) throw py::type_error("encoding must be a str");
+    options.encoding = encoding.cast<std::string>();
+    if (!quilvane::encoding_known(options.encoding)) throw py::value_error("unknown encoding: " + options.encoding);
+  }
   if (!defines.is_none()) {
     if (PyUnicode_Check(defines.ptr()) || PyBytes_Check(defines.ptr()))
       throw py::type_error("defines must be a mapping or a list of names, not a string");
@@ -328,6 +335,14 @@ PYBIND11_MODULE(quilvane, m) {
                              "The syntax errors as (line, message, token) tuples.")
       .def_property_readonly("reports", [](const Result& r) { return Reports(r.t); },
                              "The syntax-error reports, exactly as the command-line tool prints them.")
+      .def_property_readonly(
+          "warnings",
+          [](const Result& r) {
+            py::list warnings;
+            for (const auto& w : r.t.warnings) warnings.append(Text(w));
+            return warnings;
+          },
+          "What was not read as written: the first byte the encoding could not decode, with its offset.")
       .def_property_readonly("lines", [](const Result& r) { return r.t.lines; }, "Lines read.")
       .def_property_readonly("ok", [](const Result& r) { return r.t.ok(); }, "Whether a document was made.")
       .def_property_readonly("outcome", [](const Result& r) { return OutcomeName(r.t.outcome); })
@@ -347,8 +362,9 @@ PYBIND11_MODULE(quilvane, m) {
   m.def(
       "translate",
       [](const py::object& source, const py::object& name, bool extended, const py::object& defines,
-         const py::object& conditional, bool positions) {
-        const quilvane::Options options = MakeOptions(extended, defines, conditional, positions);
+         const py::object& conditional, bool positions,
+         const py::object& encoding) {
+        const quilvane::Options options = MakeOptions(extended, defines, conditional, positions, encoding);
         Result r;
         r.name = NameBytes(name);
         std::string bytes = SourceBytes(source);
@@ -361,17 +377,21 @@ PYBIND11_MODULE(quilvane, m) {
       },
       py::arg("source"), py::arg("name") = "<string>", py::arg("extended") = false,
       py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
-      "Translates source (str, or bytes in UTF-8, UTF-16 with a byte-order mark, or Windows-1252); with "
-      "positions, every element made from source text carries its span.");
+      py::arg("encoding") = py::none(),
+      "Translates source (str, or bytes in UTF-8, UTF-16 with a byte-order mark, or the code page named by "
+      "encoding, by default Windows-1252); with positions, every element made from source text carries its "
+      "span.");
 
   m.def(
       "translate_file",
       [](const py::object& path, const py::object& name, bool extended, const py::object& defines,
-         const py::object& conditional, bool positions) {
-        return TranslateFile(path, name, MakeOptions(extended, defines, conditional, positions));
+         const py::object& conditional, bool positions,
+         const py::object& encoding) {
+        return TranslateFile(path, name, MakeOptions(extended, defines, conditional, positions, encoding));
       },
       py::arg("path"), py::arg("name") = py::none(), py::arg("extended") = false,
       py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
+      py::arg("encoding") = py::none(),
       "Translates the file at path; the reports call it by its path unless name is given.");
 
   m.def(
@@ -395,7 +415,8 @@ PYBIND11_MODULE(quilvane, m) {
   m.def(
       "translate_files",
       [](const py::object& paths, const py::object& jobs, bool extended, const py::object& defines,
-         const py::object& conditional, bool positions) {
+         const py::object& conditional, bool positions,
+         const py::object& encoding) {
         if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()))
           throw py::type_error("paths must be a list of paths, not a single path");
         std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
@@ -407,11 +428,12 @@ PYBIND11_MODULE(quilvane, m) {
         }
         std::vector<py::object> list;
         for (const auto p : py::iter(paths)) list.push_back(py::reinterpret_borrow<py::object>(p));
-        return std::make_unique<Batch>(std::move(list), MakeOptions(extended, defines, conditional, positions),
+        return std::make_unique<Batch>(std::move(list), MakeOptions(extended, defines, conditional, positions, encoding),
                                        workers);
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::arg("extended") = false,
       py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
+      py::arg("encoding") = py::none(),
       "Translates the files on `jobs` worker threads (default: one per core), yielding the results in input "
       "order; a file that cannot be read raises OSError at its place.");
 }

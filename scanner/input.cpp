@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/utf8.h"
+#include "scanner/code_page.h"
 #include "scanner/scanner.h"
 
 namespace qv {
@@ -162,6 +163,12 @@ class DecodingInput final : public Input {
     return has_whole_ ? whole_.substr(0, std::min<std::size_t>(raw_read_, whole_.size())) : std::string_view(copy_);
   }
   const SourceMap* source_map() const override { return &map_; }
+  bool set_code_page(const std::string& name) override {
+    if (!name.empty() && !code_page_known(name)) return false;
+    code_page_ = name;
+    return true;
+  }
+  Undecodable undecodable() const override { return bad_; }
 
  private:
   enum class Encoding { kUnknown, kUtf8, kUtf16Le, kUtf16Be };
@@ -224,6 +231,7 @@ class DecodingInput final : public Input {
           // UTF-8 passes through whole: decoded_ is the tail of what was read.
           if (decoded_.empty()) piece(base + i, 1);
           decoded_.append(raw + i, n - i);
+          if (!code_page_.empty() && !bom_) read_whole();
         } else {
           for (; i < n; ++i) take(static_cast<unsigned char>(raw[i]), base + i);
         }
@@ -279,8 +287,37 @@ class DecodingInput final : public Input {
     }
   }
 
+  // Without a byte-order mark, a code page decides: the input is read
+  // whole, then decoded through it unless it is valid UTF-8.
+  void read_whole() {
+    char raw[kChunk];
+    while (const std::size_t n = source_->read(raw, sizeof raw)) {
+      if (!has_whole_) copy_.append(raw, n);
+      raw_read_ += n;
+      decoded_.append(raw, n);  // the anchor of the head covers it
+    }
+    at_end_ = true;
+    if (!source_->failed()) apply_code_page();
+  }
+
+  // decoded_ holds the whole input from its first byte on.
+  void apply_code_page() {
+    if (IsXmlUtf8(decoded_)) return;
+    const std::string bytes = std::move(decoded_);
+    decoded_.clear();
+    pieces_.clear();
+    piece_ = 0;
+    // Each character's bytes map as a UTF-16 one's do: an ASCII byte to
+    // its own, any other all to the character's start.
+    decode_code_page(code_page_, bytes, bad_, [this](std::string_view utf8, std::uint64_t at, std::size_t width) {
+      piece(at, utf8.size() == 1 && width == 1 ? 1 : 0);
+      decoded_ += utf8;
+    });
+  }
+
   void settle(Encoding e, bool keep_head) {
     encoding_ = e;
+    bom_ = e == Encoding::kUtf8 && !keep_head;
     // The head is the input's first bytes.
     if (keep_head) {
       if (decoded_.empty()) piece(0, 1);
@@ -319,7 +356,10 @@ class DecodingInput final : public Input {
 
   // Whatever a truncated input leaves undecided.
   void finish() {
-    if (encoding_ == Encoding::kUnknown) settle(Encoding::kUtf8, true);
+    if (encoding_ == Encoding::kUnknown) {
+      settle(Encoding::kUtf8, true);
+      if (!code_page_.empty()) apply_code_page();
+    }
     if (high_ != 0) {
       character(kReplacement, high_at_);
     } else if (half_) {
@@ -352,6 +392,9 @@ class DecodingInput final : public Input {
   bool has_whole_ = false;
   std::string_view whole_;
   std::string copy_;
+  std::string code_page_;
+  bool bom_ = false;
+  Undecodable bad_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runtime/text.h"
+#include "scanner/code_page.h"
 #include "scanner/semantic_value.h"
 #include "scanner/source_text.h"
 
@@ -54,6 +55,14 @@ class Input {
   virtual std::string_view raw() const { return {}; }
   // From offsets of the bytes read() gave to offsets in raw().
   virtual const SourceMap* source_map() const { return nullptr; }
+
+  // The code page of input that has no byte-order mark and is not valid
+  // UTF-8 (any name iconv knows); such input is then read whole before the
+  // first byte is handed over.  Empty, the default: its bytes pass as they
+  // are.  Set before the first read; false for a name iconv does not know.
+  virtual bool set_code_page(const std::string& name) { return name.empty(); }
+  // What the code page could not decode.
+  virtual Undecodable undecodable() const { return {}; }
 };
 
 struct ScannerState;

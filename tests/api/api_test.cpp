@@ -34,7 +34,10 @@ TEST(Api, GivesTheGoldenDocumentsAndReports) {
     if (c.status == 0) {
       EXPECT_EQ(t.document, c.xml) << c.vb;
       EXPECT_EQ(quilvane::check_document(t.document), "") << c.vb;
-      EXPECT_EQ(Joined(t.reports), c.err) << c.vb;
+      // The tool writes the warnings after the reports.
+      std::string warnings;
+      for (const auto& w : t.warnings) warnings += "quilvane: " + c.vb.filename().string() + ": warning: " + w + "\n";
+      EXPECT_EQ(Joined(t.reports) + warnings, c.err) << c.vb;
     } else {
       EXPECT_EQ(t.document, "") << c.vb;
       EXPECT_FALSE(t.reason.empty()) << c.vb;
@@ -67,6 +70,34 @@ TEST(Api, NamesWhyNoDocumentWasMade) {
     EXPECT_EQ(t.document, "");
     EXPECT_FALSE(t.reason.empty());
   }
+}
+
+// A code page decodes a source that is not UTF-8 in either language; what it
+// cannot decode is told once; a name iconv does not know gives no document.
+TEST(Api, EncodingDecodesLegacySourcesAndTellsWhatItCannot) {
+  const std::string source = "Module M\n    Const S = \"\xCF\xF0\xE8\"\nEnd Module\n";
+  for (const auto language : {quilvane::Language::Default, quilvane::Language::Extended}) {
+    quilvane::Options options;
+    options.language = language;
+    const auto plain = quilvane::translate(source, "t.vb", options);
+    EXPECT_NE(plain.document.find("\"\xC3\x8F\xC3\xB0\xC3\xA8\""), std::string::npos);  // Windows-1252
+    options.encoding = "windows-1251";
+    const auto t = quilvane::translate(source, "t.vb", options);
+    EXPECT_NE(t.document.find("\"\xD0\x9F\xD1\x80\xD0\xB8\""), std::string::npos) << t.document;
+    EXPECT_TRUE(t.warnings.empty());
+  }
+  quilvane::Options options;
+  options.encoding = "cp932";
+  const auto bad = quilvane::translate("' \x81\n' \x81\n' \x81\n", "t.vb", options);
+  ASSERT_EQ(bad.warnings.size(), 1u);
+  EXPECT_EQ(bad.warnings[0], "byte 0x81 at offset 2 is not cp932; read as U+FFFD (and 2 more such bytes)");
+  EXPECT_TRUE(quilvane::encoding_known("gb18030"));
+  EXPECT_FALSE(quilvane::encoding_known("no-such-code-page"));
+  EXPECT_FALSE(quilvane::encoding_known(""));
+  options.encoding = "no-such-code-page";
+  const auto unknown = quilvane::translate("Module M\nEnd Module\n", "t.vb", options);
+  EXPECT_EQ(unknown.outcome, quilvane::Outcome::Failed);
+  EXPECT_EQ(unknown.reason, "unknown encoding no-such-code-page");
 }
 
 // Reports quote at most 80 bytes of source, then an ellipsis, however long

@@ -1,5 +1,5 @@
 // The golden cases as the in-memory interface sees them: source, expected
-// document and report, and the options of their area.
+// document and report, and the options of their area and their own.
 #pragma once
 
 #include <algorithm>
@@ -26,16 +26,19 @@ struct GoldenCase {
   std::string xml;
   std::string err;  // empty when the case keeps no standard error
   int status = 0;
-  quilvane::Options options;  // from the area's args file, as the tool reads it
+  quilvane::Options options;  // from the area's and the case's args files, as the tool reads them
 };
 
-inline quilvane::Options OptionsOfArea(const fs::path& dir) {
+inline quilvane::Options OptionsOfCase(const fs::path& vb) {
   quilvane::Options options;
-  std::ifstream in(dir / "args");
-  std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  std::ifstream area(vb.parent_path() / "args");
+  std::ifstream own(fs::path(vb).replace_extension(".args"));
+  std::vector<std::string> words{std::istream_iterator<std::string>(area), std::istream_iterator<std::string>()};
+  words.insert(words.end(), std::istream_iterator<std::string>(own), std::istream_iterator<std::string>());
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == "--extended") options.language = quilvane::Language::Extended;
     if (words[i] == "--conditional") options.conditional = true;
+    if (words[i] == "--encoding" && i + 1 < words.size()) options.encoding = words[++i];
     if (words[i] == "-D" && i + 1 < words.size()) {
       const std::string& d = words[++i];
       const auto eq = d.find('=');
@@ -56,7 +59,7 @@ inline std::vector<GoldenCase> GoldenCases() {
     c.err = ReadAll(fs::path(c.vb).replace_extension(".err"));
     const fs::path status = fs::path(c.vb).replace_extension(".status");
     if (fs::exists(status)) c.status = std::stoi(ReadAll(status));
-    c.options = OptionsOfArea(c.vb.parent_path());
+    c.options = OptionsOfCase(c.vb);
     cases.push_back(std::move(c));
   }
   std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.vb < b.vb; });

@@ -259,6 +259,22 @@ TEST(Report, OneJsonLinePerInputInInputOrder) {
   EXPECT_TRUE(lines[3]["ms"].is_number());
 }
 
+// A byte the code page cannot decode is a warning: on standard error and in
+// the report line, which has the key only then; the file still succeeds.
+TEST(Report, UndecodableBytesAreWarnings) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  dir.Write("b.vb", "' \x81\nModule M\nEnd Module\n");
+  const ToolRun run = RunTool(dir, "--encoding cp932 --report r.jsonl a.vb b.vb");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "quilvane: b.vb: warning: byte 0x81 at offset 2 is not cp932; read as U+FFFD\n")) << run.err;
+  const auto lines = JsonLines(ReadAll((dir.path() / "r.jsonl").string()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FALSE(lines[0].contains("warnings"));
+  ASSERT_EQ(lines[1]["warnings"].size(), 1u);
+  EXPECT_EQ(lines[1]["status"], "ok");
+}
+
 TEST(Report, GnuErrorFormatAndFailingOnSyntaxErrors) {
   TempDir dir;
   dir.Write("b.vb", kSyntaxError);
@@ -362,8 +378,8 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesLibxml2) {
   for (const char* option :
        {"--output-dir", "--stdout", "--dump-tokens", "--jobs", "--files-from", "--null", "--follow", "--shard",
         "--extended", "--conditional", "--define", "--xpath", "--xpath-xml", "--xpath-source", "--verify", "--report",
-        "--error-format", "--fail-on-syntax-error", "--max-input-size", "--quiet", "--version", "--help",
-        "Example"}) {
+        "--error-format", "--fail-on-syntax-error", "--max-input-size", "--encoding", "--quiet", "--version",
+        "--help", "Example"}) {
     EXPECT_TRUE(Has(help.out, option)) << option;
   }
   const ToolRun version = RunTool(dir, "--version");
@@ -376,11 +392,15 @@ TEST(Options, LanguageOptionsAreAcceptedEverywhere) {
   TempDir dir;
   dir.Write("a.vb", kClean);
   for (const char* args : {"--extended a.vb", "--conditional -D DEBUG -D LEVEL=2 a.vb",
-                           "--stdout --extended --define X=1 a.vb", "--verify -j 2 a.vb"}) {
+                           "--stdout --extended --define X=1 a.vb", "--verify -j 2 a.vb",
+                           "--encoding windows-1251 a.vb", "--dump-tokens --extended --encoding cp932 a.vb"}) {
     const ToolRun run = RunTool(dir, args);
     EXPECT_EQ(run.status, 0) << args << ": " << run.err;
   }
   EXPECT_EQ(RunTool(dir, "-D =1 a.vb").status, 2);
+  const ToolRun unknown = RunTool(dir, "--encoding no-such-code-page a.vb");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(Has(unknown.err, "quilvane: --encoding: not a code page iconv knows: no-such-code-page")) << unknown.err;
   EXPECT_EQ(RunTool(dir, "-j 0 a.vb").status, 2);
 }
 

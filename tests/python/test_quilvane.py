@@ -13,16 +13,20 @@ GOLDEN = pathlib.Path(os.environ["QV_GOLDEN_DIR"])
 ERROR_SOURCE = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n"
 
 
-def options_of_area(area):
-    """The keyword arguments that match the tool options in an area's args file."""
-    args = area / "args"
-    words = args.read_text().split() if args.exists() else []
+def options_of_case(vb):
+    """The keyword arguments that match the tool options in the args files of
+    a case's area and of the case itself."""
+    words = []
+    for args in (vb.parent / "args", vb.with_suffix(".args")):
+        words += args.read_text().split() if args.exists() else []
     options = {}
     for i, word in enumerate(words):
         if word == "--extended":
             options["extended"] = True
         elif word == "--conditional":
             options["conditional"] = True
+        elif word == "--encoding" and i + 1 < len(words):
+            options["encoding"] = words[i + 1]
         elif word == "-D" and i + 1 < len(words):
             options.setdefault("defines", []).append(words[i + 1])
     return options
@@ -43,10 +47,11 @@ def golden_cases():
 
 def test_golden_documents_and_reports():
     for vb, xml, err in golden_cases():
-        t = quilvane.translate(vb.read_bytes(), vb.name, **options_of_area(vb.parent))
+        t = quilvane.translate(vb.read_bytes(), vb.name, **options_of_case(vb))
         assert t.ok, vb
         assert t.document == xml, vb
-        assert "".join(t.reports) == err, vb
+        warnings = "".join(f"quilvane: {vb.name}: warning: {w}\n" for w in t.warnings)
+        assert "".join(t.reports) + warnings == err, vb
 
 
 def test_syntax_error_as_records_and_reports():
@@ -76,6 +81,25 @@ def test_str_and_bytes_in_every_encoding_agree():
         assert (t.document, t.errors, t.reports, t.lines) == \
             (expected.document, expected.errors, expected.reports, expected.lines), encoded[:8]
     assert quilvane.translate(bytearray(text.encode())).document == expected.document
+
+
+def test_encoding_decodes_legacy_sources_and_tells_what_it_cannot(tmp_path):
+    text = "Module M\n    Const S = \"Привет\"\nEnd Module\n"
+    legacy = text.encode("cp1251")
+    assert "Привет" not in quilvane.translate(legacy).document
+    for extended in (False, True):
+        t = quilvane.translate(legacy, encoding="windows-1251", extended=extended)
+        assert "Привет" in t.document and t.warnings == []
+    path = tmp_path / "m.vb"
+    path.write_bytes(legacy)
+    assert "Привет" in quilvane.translate_file(path, encoding="windows-1251").document
+    assert ["Привет" in t.document for t in quilvane.translate_files([path], encoding="windows-1251")] == [True]
+    bad = quilvane.translate(b"' \x81\n", "b.vb", encoding="cp932")
+    assert bad.warnings == ["byte 0x81 at offset 2 is not cp932; read as U+FFFD"]
+    with pytest.raises(ValueError):
+        quilvane.translate(legacy, encoding="no-such-code-page")
+    with pytest.raises(TypeError):
+        quilvane.translate(legacy, encoding=1251)
 
 
 def test_translate_file(tmp_path):

@@ -19,21 +19,21 @@ struct DumpResult {
   int status = -1;
 };
 
-inline DumpResult dump(Input& in) {
+inline DumpResult dump(Input& in, bool extended = false) {
   char* buf = nullptr;
   std::size_t len = 0;
   std::FILE* f = open_memstream(&buf, &len);
   DumpResult r;
-  r.status = dump_tokens(in, f);
+  r.status = dump_tokens(in, f, extended);
   std::fclose(f);
   r.text.assign(buf, len);
   std::free(buf);
   return r;
 }
 
-inline std::string dump(std::string source) {
+inline std::string dump(std::string source, bool extended = false) {
   auto in = Input::from_string(std::move(source));
-  return dump(*in).text;
+  return dump(*in, extended).text;
 }
 
 // Each line is "LINE TOKEN VALUE": the first two spaces separate the fields,

@@ -14,11 +14,40 @@ struct Case {
   std::vector<std::string> expected;
 };
 
-void check_all(const std::vector<Case>& cases) {
+void check_all(const std::vector<Case>& cases, bool extended = false) {
   for (const Case& c : cases) {
     SCOPED_TRACE("source: " + c.source);
-    EXPECT_EQ(dump(c.source), lines(c.expected));
+    EXPECT_EQ(dump(c.source, extended), lines(c.expected));
   }
+}
+
+// The extended language's names beyond ASCII and typographic quotes, and
+// what falls back to the other rules: an ASCII word before a quote (a
+// keyword among them), a character that is no letter.
+TEST(Dump, ExtendedNamesAndQuotes) {
+  check_all({
+      {"caf\xC3\xA9$ Gr\xC3\xB6\xC3\x9F" "e!x _\xC3\xA9 e\xCC\x81",
+       {"1 IDENTIFIER caf\xC3\xA9$", "1 IDENTIFIER Gr\xC3\xB6\xC3\x9F" "e", "1 '!'", "1 IDENTIFIER x",
+        "1 IDENTIFIER _\xC3\xA9", "1 IDENTIFIER e\xCC\x81", "1 LINE_TERMINATOR", "1 $"}},
+      {"rs![Name] Me![X] rs![\xC3\xA9t\xC3\xA9]",
+       {"1 IDENTIFIER rs", "1 '!'", "1 IDENTIFIER [Name]", "1 ME Me", "1 '!'", "1 IDENTIFIER [X]",
+        "1 IDENTIFIER rs", "1 '!'", "1 IDENTIFIER [\xC3\xA9t\xC3\xA9]", "1 LINE_TERMINATOR", "1 $"}},
+      {"x\xE2\x80\x9Ct\xE2\x80\x9D Return\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x9Cq\xE2\x80\x9Dmore",
+       {"1 IDENTIFIER x", "1 STRING_LITERAL \xE2\x80\x9Ct\xE2\x80\x9D", "1 RETURN Return",
+        "1 STRING_LITERAL \xE2\x80\x9C" "a\xE2\x80\x9D", "1 STRING_LITERAL \xE2\x80\x9Cq\xE2\x80\x9D",
+        "1 IDENTIFIER more", "1 LINE_TERMINATOR", "1 $"}},
+      {"\xE2\x80\x9C" "a\xE2\x80\x9C\xE2\x80\x9D" "b\" \"x\xE2\x80\x9Cy\"",
+       {"1 STRING_LITERAL \xE2\x80\x9C" "a\xE2\x80\x9C\xE2\x80\x9D" "b\"", "1 STRING_LITERAL \"x\xE2\x80\x9Cy\"",
+        "1 LINE_TERMINATOR", "1 $"}},
+      {"\xC3\x97 1\xC3\xA9 x \xE2\x80\x98" "c \xE2\x80\x99",
+       {"1 UNKNOWN_TOKEN \xC3", "1 UNKNOWN_TOKEN \x97", "1 INTEGRAL_LITERAL |1||", "1 IDENTIFIER \xC3\xA9",
+        "1 IDENTIFIER x", "1 COMMENT c \xE2\x80\x99", "1 LINE_TERMINATOR", "1 $"}},
+      {"\xE2\x80\x99", {"1 COMMENT", "1 LINE_TERMINATOR", "1 $"}},
+  }, true);
+  // The default language reads none of it.
+  EXPECT_EQ(dump("caf\xC3\xA9"), lines({"1 IDENTIFIER caf", "1 UNKNOWN_TOKEN \xC3", "1 UNKNOWN_TOKEN \xA9",
+                                         "1 LINE_TERMINATOR", "1 $"}));
+  EXPECT_EQ(dump("rs![A]"), lines({"1 IDENTIFIER rs!", "1 IDENTIFIER [A]", "1 LINE_TERMINATOR", "1 $"}));
 }
 
 TEST(Dump, KeywordsIdentifiersAndOperators) {

@@ -61,6 +61,43 @@ TEST(Input, DecodedBytes) {
   }
 }
 
+// A code page decodes only what has no byte-order mark and is not valid
+// UTF-8, after which line ends are handled as ever; each byte it cannot
+// decode becomes U+FFFD, and the first is told with its offset.
+TEST(Input, CodePageDecodesWhatIsNotUtf8) {
+  struct Row {
+    std::string code_page;
+    std::string raw;
+    std::string decoded;
+    std::uint64_t bad_count = 0;
+    std::uint64_t bad_offset = 0;
+  };
+  const Row rows[] = {
+      {"windows-1251", "\xC8\xEC\xFF\r\n\xE0", "\xD0\x98\xD0\xBC\xD1\x8F\n\xD0\xB0"},
+      {"windows-1251", "plain ASCII\r\n", "plain ASCII\n"},
+      {"windows-1251", "caf\xC3\xA9", "caf\xC3\xA9"},                                // valid UTF-8 wins
+      {"windows-1251", "\xEF\xBB\xBF\xE9", "\xE9"},                                  // so does a byte-order mark
+      {"windows-1251", std::string("\xFF\xFE" "a\0", 4), "a"},                      // and UTF-16
+      {"cp932", "\x82\xA0\x82\xA2", "\xE3\x81\x82\xE3\x81\x84"},
+      {"cp932", "a\x81\nb\x82", "a\xEF\xBF\xBD\nb\xEF\xBF\xBD", 2, 1},               // a lead byte without its trail
+      {"gb18030", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"gb18030", "\xFF", "\xEF\xBF\xBD", 1, 0},
+      {"", "caf\xE9", "caf\xE9"},                                                    // no code page: bytes as they are
+      {"windows-1251", "\xEF", "\xD0\xBF"},                                           // decided at the very end
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.code_page + " " + testing::PrintToString(r.raw));
+    for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+      auto in = chunk == 0 ? Input::from_string(r.raw) : chunked(r.raw, chunk);
+      ASSERT_TRUE(in->set_code_page(r.code_page));
+      EXPECT_EQ(read_all(*in, chunk == 0 ? 64 : 2), r.decoded) << "chunk " << chunk;
+      EXPECT_EQ(in->undecodable().count, r.bad_count);
+      if (r.bad_count > 0) EXPECT_EQ(in->undecodable().offset, r.bad_offset);
+    }
+  }
+  EXPECT_FALSE(Input::from_string("x")->set_code_page("no-such-code-page"));
+}
+
 std::string utf16(const std::string& ascii_or_latin, bool little_endian) {
   std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
   for (const unsigned char c : ascii_or_latin) {

@@ -50,7 +50,16 @@ struct Options {
   // offset and length count bytes of the input as read.  Without the
   // attributes and the declaration the document is the one made without.
   bool positions = false;
+  // The code page of a source that has no byte-order mark and is not valid
+  // UTF-8: any name iconv knows ("windows-1251", "cp932", "gb18030").
+  // Empty: each such byte is read as Windows-1252 when the document is
+  // written.  A byte the code page cannot decode becomes U+FFFD and is told
+  // in Translation::warnings.
+  std::string encoding;
 };
+
+// True when Options::encoding may name this code page.
+bool encoding_known(std::string_view name);
 
 struct SyntaxError {
   int line = 0;  // the line the report block shows
@@ -81,6 +90,9 @@ struct Translation {
   // The syntax errors, and the same as the report blocks the tool prints.
   std::vector<SyntaxError> errors;
   std::vector<std::string> reports;
+  // What is not a syntax error but was not read as written: the first byte
+  // the code page could not decode, with its offset and how many there were.
+  std::vector<std::string> warnings;
   // Lines read, as the tool's summary counts them.
   std::int32_t lines = 0;
   // InternalError elements in the document.

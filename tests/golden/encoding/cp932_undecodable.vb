@@ -1,0 +1,4 @@
+Module Broken
+    ' a lone lead byte: Å
+    Const Bad = "Ç†Ç"
+End Module
