@@ -421,18 +421,43 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
   std::size_t bom = 0;
   detect_encoding(raw, &bom);
   const Span whole{static_cast<std::uint32_t>(std::min(bom, raw.size())), static_cast<std::uint32_t>(raw.size())};
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+  char* const chunk = buffer.get();
   std::vector<Element> elements;
   {
+    // First the spans: the bytes and the marks between them.
     SpanFinder finder(ctx.positions, whole);
-    ctx.pool.walk_marked(t, finder);
+    std::vector<TextPool::Reader::MarkEvent> events;
+    TextPool::Reader reader(ctx.pool, t);
+    std::uint64_t base = 0;
+    for (;;) {
+      events.clear();
+      const std::size_t n = reader.read_marked(chunk, kSinkChunk, events);
+      std::size_t done = 0;
+      for (const auto& e : events) {
+        const auto at = static_cast<std::size_t>(e.at - base);
+        if (at > done) finder.bytes(chunk + done, at - done);
+        done = std::max(done, at);
+        if (e.begin) {
+          finder.begin(e.id);
+        } else {
+          finder.end(e.id);
+        }
+      }
+      if (n > done) finder.bytes(chunk + done, n - done);
+      base += n;
+      if (n == 0) break;
+    }
     finder.finish();
     elements = std::move(finder.elements());
   }
   // Only the root's declaration without a span of its own still goes in.
   if (!elements.empty() && elements.front().span.none()) elements.front().span = whole;
   if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) * 2);
+  // Then the text again, the attributes put in.
   PositionWriter writer(elements, raw, out);
-  ctx.pool.walk_marked(t, writer);
+  TextPool::Reader reader(ctx.pool, t);
+  while (const std::size_t n = reader.read(chunk, kSinkChunk)) writer.bytes(chunk, n);
   return writer.finish();
 }
 

@@ -1,4 +1,5 @@
 #include "runtime/text.h"
+#include "runtime/text_node.h"
 
 #include <algorithm>
 #include <array>
@@ -9,36 +10,8 @@
 
 namespace qv {
 
-namespace {
-
-// A part is a run of bytes, or a whole child text when size is kChild: 12
-// bytes, and the child's length is read from the child.  A run too long for
-// the size field becomes a child of its own.
-constexpr std::uint32_t kChild = ~std::uint32_t{0};
-
-struct __attribute__((packed, aligned(4))) TextPart {
-  const void* ptr;
-  std::uint32_t size;
-};
-
-}  // namespace
-
-// Lives in the pool's arena and is never destroyed one by one, so it stays
-// trivially destructible.  A run (count 0) is the header alone, its bytes
-// in flat (copied bytes follow the header in the same allocation); a rope
-// has count parts after the header.
-struct TextNode {
-  std::uint64_t length;
-  // The bytes as one run: from the start for a run, once view() has
-  // flattened them for a rope.
-  mutable const char* flat;
-  std::uint32_t count;
-  std::uint32_t spare;
-
-  const TextPart* parts() const { return reinterpret_cast<const TextPart*>(this + 1); }
-};
-
-static_assert(sizeof(TextNode) == 24 && sizeof(TextPart) == 12, "compact records");
+using detail::kChild;
+using detail::TextPart;
 
 struct TextPool::Reader::Frame {
   const TextNode* node;
@@ -151,10 +124,8 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
   }
 }
 
-// A node's spare word: the mark it carries (0 for none), and a bit telling
-// that a node inside it carries one.  Plain translations leave it 0.
-constexpr std::uint32_t kMarkIds = 0x7FFFFFFFu;
-constexpr std::uint32_t kHoldsMarks = 0x80000000u;
+using detail::kHoldsMarks;
+using detail::kMarkIds;
 
 // A text with its bytes in one run, if it has them, seen through nodes that
 // only wrap another text.  A marked wrapper is kept: its mark is its point.
@@ -304,8 +275,21 @@ TextPool::Reader::Reader(std::vector<Frame>& stack, Text t) : stack_(stack) {
   if (t != nullptr) stack_.push_back(Frame{t, 0});
 }
 
-std::size_t TextPool::Reader::read(char* buf, std::size_t max) {
+std::size_t TextPool::Reader::read(char* buf, std::size_t max) { return read_some<false>(buf, max, nullptr); }
+
+std::size_t TextPool::Reader::read_marked(char* buf, std::size_t max, std::vector<MarkEvent>& events) {
+  return read_some<true>(buf, max, &events);
+}
+
+template <bool kMarks>
+std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<MarkEvent>* events) {
   std::size_t out = 0;
+  if (kMarks && !started_) {
+    started_ = true;
+    if (!stack_.empty() && (stack_.back().node->spare & kMarkIds) != 0) {
+      events->push_back(MarkEvent{total_, stack_.back().node->spare & kMarkIds, true});
+    }
+  }
   while (out < max) {
     if (left_ > 0) {
       const std::size_t n = std::min(left_, max - out);
@@ -325,6 +309,7 @@ std::size_t TextPool::Reader::read(char* buf, std::size_t max) {
       continue;
     }
     if (top.next == node->count) {
+      if (kMarks && (node->spare & kMarkIds) != 0) events->push_back(MarkEvent{total_ + out, node->spare & kMarkIds, false});
       stack_.pop_back();
       continue;
     }
@@ -346,12 +331,15 @@ std::size_t TextPool::Reader::read(char* buf, std::size_t max) {
     const TextPart& part = parts[next];
     top.next = next + 1;
     if (part.size == kChild) {
-      stack_.push_back(Frame{static_cast<const TextNode*>(part.ptr), 0});  // top is not used after
+      const auto* child = static_cast<const TextNode*>(part.ptr);
+      if (kMarks && (child->spare & kMarkIds) != 0) events->push_back(MarkEvent{total_ + out, child->spare & kMarkIds, true});
+      stack_.push_back(Frame{child, 0});  // top is not used after
     } else {
       run_ = static_cast<const char*>(part.ptr);
       left_ = part.size;
     }
   }
+  total_ += out;
   return out;
 }
 
@@ -476,21 +464,6 @@ std::uint32_t TextPool::mark_of(Text t) { return t == nullptr ? 0 : t->spare & k
 bool TextPool::has_marks(Text t) { return t != nullptr && t->spare != 0; }
 
 std::vector<TextPool::WalkFrame>& TextPool::walk_stack() const { return impl_->walk; }
-
-bool TextPool::walk_flat(const TextNode* t, const char** data, std::size_t* size) {
-  if (t->flat == nullptr) return false;
-  *data = t->flat;
-  *size = t->length;
-  return true;
-}
-
-std::uint32_t TextPool::walk_count(const TextNode* t) { return t->count; }
-
-TextPool::WalkPart TextPool::walk_part(const TextNode* t, std::uint32_t i) {
-  const TextPart& part = t->parts()[i];
-  if (part.size == kChild) return WalkPart{static_cast<const TextNode*>(part.ptr), nullptr, 0};
-  return WalkPart{nullptr, static_cast<const char*>(part.ptr), part.size};
-}
 
 Text TextPool::replace(Text t, std::span<const Edit> edits) {
   if (t == nullptr) return nullptr;

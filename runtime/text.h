@@ -115,14 +115,27 @@ class TextPool {
     // Up to max bytes into buf; 0 once every byte has been read.
     std::size_t read(char* buf, std::size_t max);
 
+    // A mark met by read_marked(): at is the number of bytes read before it.
+    struct MarkEvent {
+      std::uint64_t at;
+      std::uint32_t id;
+      bool begin;
+    };
+    // The same, also appending to events the marks around the bytes read.
+    std::size_t read_marked(char* buf, std::size_t max, std::vector<MarkEvent>& events);
+
     struct Frame;
 
    private:
     friend class TextPool;
     Reader(std::vector<Frame>& stack, Text t);
+    template <bool kMarks>
+    std::size_t read_some(char* buf, std::size_t max, std::vector<MarkEvent>* events);
     std::vector<Frame>& stack_;
     const char* run_ = nullptr;
     std::size_t left_ = 0;
+    std::uint64_t total_ = 0;
+    bool started_ = false;
   };
 
  private:
@@ -134,29 +147,25 @@ class TextPool {
     std::uint32_t next;
   };
   std::vector<WalkFrame>& walk_stack() const;
-  // The parts of a rope for the walk: child (or null for bytes), data, size.
-  struct WalkPart {
-    const TextNode* child;
-    const char* data;
-    std::size_t size;
-  };
-  static bool walk_flat(const TextNode* t, const char** data, std::size_t* size);
-  static std::uint32_t walk_count(const TextNode* t);
-  static WalkPart walk_part(const TextNode* t, std::uint32_t i);
 };
+
+}  // namespace qv
+
+#include "runtime/text_node.h"
+
+namespace qv {
 
 template <typename Visitor>
 void TextPool::walk_marked(Text t, Visitor& v) const {
   if (t == nullptr) return;
   std::vector<WalkFrame>& stack = walk_stack();
   stack.clear();
+  // Enters a node: a run is read at once, a rope is pushed.
   auto enter = [&](const TextNode* n) {
-    const char* data;
-    std::size_t size;
-    const std::uint32_t id = mark_of(n);
+    const std::uint32_t id = n->spare & detail::kMarkIds;
     if (id != 0) v.begin(id);
-    if (walk_flat(n, &data, &size)) {
-      if (size > 0) v.bytes(data, size);
+    if (n->flat != nullptr) {
+      if (n->length > 0) v.bytes(n->flat, n->length);
       if (id != 0) v.end(id);
       return;
     }
@@ -164,19 +173,22 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
   };
   enter(t);
   while (!stack.empty()) {
-    WalkFrame& top = stack.back();
-    if (top.next == walk_count(top.node)) {
-      const std::uint32_t id = mark_of(top.node);
+    const TextNode* node = stack.back().node;
+    std::uint32_t next = stack.back().next;
+    const detail::TextPart* parts = node->parts();
+    // The node's runs in one sweep, up to its next child.
+    while (next < node->count && parts[next].size != detail::kChild) {
+      v.bytes(static_cast<const char*>(parts[next].ptr), parts[next].size);
+      ++next;
+    }
+    if (next == node->count) {
+      const std::uint32_t id = node->spare & detail::kMarkIds;
       stack.pop_back();
       if (id != 0) v.end(id);
       continue;
     }
-    const WalkPart part = walk_part(top.node, top.next++);
-    if (part.child == nullptr) {
-      v.bytes(part.data, part.size);
-    } else {
-      enter(part.child);  // may grow the stack: top is not used after
-    }
+    stack.back().next = next + 1;
+    enter(static_cast<const TextNode*>(parts[next].ptr));
   }
 }
 
