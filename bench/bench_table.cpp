@@ -273,6 +273,31 @@ int main(int argc, char** argv) {
   Row("1000 three-line files -j 1: ms per file",
       tiny.status == 0 ? Fixed(tiny.seconds * 1000.0 / 1000.0, 3) : "exit " + std::to_string(tiny.status),
       "", tiny.status == 0 ? "" : Check(false));
+  // The explorer page of a 150 KB file in headless Chromium, when a browser
+  // can be started: its first paint, and that over a page of the bare text.
+  {
+    const fs::path folder = work / "explorer";
+    fs::create_directories(folder);
+    const fs::path vb = folder / "Large.vb";
+    WriteFile(vb, qv::bench::generate("realistic", 150 * 1024, 7));
+    const fs::path figures = folder / "paint.txt";
+    const Run paint = Spawn({"/usr/bin/python3", QV_EXPLORER_PAINT, tool, vb.string(), (folder / "pages").string()},
+                            figures.string());
+    double page_ms = 0, plain_ms = 0;
+    long page_bytes = 0, source_bytes = 0;
+    FILE* f = std::fopen(figures.c_str(), "r");
+    const bool read = f != nullptr && std::fscanf(f, "%lf %lf %ld %ld", &page_ms, &plain_ms, &page_bytes, &source_bytes) == 4;
+    if (f != nullptr) std::fclose(f);
+    if (paint.status == 77) {
+      Row("explorer page: first paint", "no browser", "< 1000 ms", "");
+    } else if (paint.status != 0 || !read) {
+      Row("explorer page: first paint", "exit " + std::to_string(paint.status), "< 1000 ms", Check(false));
+    } else {
+      Row("explorer page of " + std::to_string(source_bytes / 1024) + " KB: page KB", std::to_string(page_bytes / 1024), "", "");
+      Row("explorer page: first paint ms", Fixed(page_ms, 0), "< 1000", Check(page_ms < 1000));
+      Row("explorer page: over a page of the bare text", Fixed(page_ms / plain_ms, 2), "", "");
+    }
+  }
   double load[3] = {};
   getloadavg(load, 3);
   std::printf("%u cores, load average %.1f at the end; %d target%s missed\n", cores, load[0], misses,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/explorer.h"
 #include "cli/io.h"
 #include "cli/progress.h"
 #include "cli/query.h"
@@ -41,6 +43,8 @@ struct FileResult {
   long matches = 0;
   std::vector<quilvane::SyntaxError> first_errors;
   std::vector<std::string> warnings;
+  std::size_t reported_errors = 0;
+  std::string reason;  // why no document was made
   std::uint64_t bytes_in = 0;
   std::uint64_t bytes_out = 0;
   double ms = 0;
@@ -91,13 +95,49 @@ class Worker {
   }
 
   bool OpenOutput(const Job& job, int& dirfd, std::string* error) {
+    return OpenOutputAt(job.output, job.shown_output, dirfd, error);
+  }
+
+  bool OpenOutputAt(const std::string& output, const std::string& shown, int& dirfd, std::string* error) {
     std::string leaf;
-    dirfd = OutputFolder(job.output, &leaf);
+    dirfd = OutputFolder(output, &leaf);
     if (dirfd < 0) {
-      *error = WriteError(job.shown_output, errno);
+      *error = WriteError(shown, errno);
       return false;
     }
-    return file_.Open(dirfd, leaf, job.shown_output, error);
+    return file_.Open(dirfd, leaf, shown, error);
+  }
+
+  // The explorer page beside the document, from a translation with positions.
+  void WritePage(const Job& job, const quilvane::Translation& t, FileResult& r) {
+    quilvane::Translation positioned;
+    const quilvane::Translation* page_of = &t;
+    if (true /*POS !settings_.options.positions*/) {
+      quilvane::Options options = settings_.options;
+      /*POS options.positions = true;*/
+      positioned = translator_.translate(source_, Shown(job), options);
+      if (!positioned.ok()) return Fail(r, Shown(job) + ": no page: " + positioned.reason);
+      page_of = &positioned;
+    }
+    PageInput input;
+    input.name = Shown(job);
+    input.source = source_;
+    input.document = page_of->document;
+    input.errors = &page_of->errors;
+    input.lines = page_of->lines;
+    input.internal_errors = page_of->error_elements;
+    input.options = settings_.options;
+    const std::string shown = PagePath(job.shown_output);
+    if (!settings_.html_index.empty()) {
+      input.index_href = RelativeHref(std::filesystem::path(shown).parent_path().string(), settings_.html_index);
+    }
+    const std::string page = ExplorerPage(input);
+    int dirfd = -1;
+    std::string error;
+    const bool done = OpenOutputAt(PagePath(job.output), shown, dirfd, &error) && file_.Write(page) && file_.Commit(&error);
+    if (!done && error.empty()) file_.Commit(&error);
+    if (dirfd >= 0) ::close(dirfd);
+    if (!done) return Fail(r, error);
   }
 
   void Translate(const Job& job, FileResult& r) {
@@ -110,7 +150,7 @@ class Worker {
     const std::string name = Printable(Shown(job));
     // A document that is checked, queried or shown is held whole; otherwise
     // it streams into its file.
-    const bool hold = settings_.to_stdout || query_ || !settings_.checks.empty();
+    const bool hold = settings_.to_stdout || query_ || !settings_.checks.empty() || settings_.html;
     int dirfd = -1;
     bool opened = false;
     std::string open_error;
@@ -142,6 +182,7 @@ class Worker {
     r.lines = t.lines;
     r.syntax_errors = t.error_elements;
     for (std::size_t i = 0; i < t.errors.size() && i < kErrorsInReport; ++i) r.first_errors.push_back(t.errors[i]);
+    r.reported_errors = t.errors.size();
     if (settings_.error_format == ErrorFormat::Gnu) {
       for (const auto& e : t.errors) r.err += GnuLine(name, e);
     } else {
@@ -153,6 +194,7 @@ class Worker {
     const bool syntax_errors = t.error_elements > 0 || !t.errors.empty();
     if (!t.ok()) {
       file_.Abort();
+      r.reason = "no document: " + t.reason;
       return Fail(r, name + ": no document: " + t.reason);
     }
     if (settings_.fail_on_syntax_error && syntax_errors) r.failed = true;
@@ -187,6 +229,7 @@ class Worker {
       return Fail(r, error);
     }
     r.wrote = true;
+    if (settings_.html) WritePage(job, t, r);
   }
 
   const RunSettings& settings_;
@@ -198,6 +241,44 @@ class Worker {
   bool suppress_ = false;
 };
 
+const char* Status(const FileResult& r) {
+  return r.broken ? "failed" : r.syntax_errors > 0 || !r.first_errors.empty() ? "syntax-errors" : "ok";
+}
+
+IndexRow RowOf(const Job& job, const FileResult& r, const std::string& index) {
+  IndexRow row;
+  row.name = Shown(job);
+  if (r.wrote && !r.broken) {
+    row.href = RelativeHref(std::filesystem::path(index).parent_path().string(), PagePath(job.shown_output));
+  }
+  row.status = Status(r);
+  row.reason = r.reason;
+  row.syntax_errors = static_cast<long>(r.reported_errors);
+  row.internal_errors = r.syntax_errors;
+  row.lines = r.lines;
+  row.bytes = r.bytes_in;
+  return row;
+}
+
+// The run's index page; false with the reason told on standard error.
+bool WriteIndex(const std::string& path, const std::vector<IndexRow>& rows) {
+  std::string leaf, error;
+  const int dirfd = OpenParent(path, &leaf);
+  AtomicFile file;
+  bool done = false;
+  if (dirfd < 0) {
+    error = WriteError(path, errno);
+  } else {
+    const std::string title = std::filesystem::path(path).parent_path().string();
+    done = file.Open(dirfd, leaf, path, &error) && file.Write(IndexPage(title.empty() ? "." : title, rows)) &&
+           file.Commit(&error);
+    if (!done && error.empty()) file.Commit(&error);
+    ::close(dirfd);
+  }
+  if (!done) std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
+  return done;
+}
+
 std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   nlohmann::ordered_json line;
   const std::string path = Shown(job);
@@ -208,9 +289,7 @@ std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   const bool wrote = writes && r.wrote;
   line["output"] = wrote ? nlohmann::ordered_json(job.shown_output) : nullptr;
   if (wrote && !IsUtf8(job.shown_output)) line["output_bytes"] = Base64(job.shown_output);
-  line["status"] = r.broken                                         ? "failed"
-                   : r.syntax_errors > 0 || !r.first_errors.empty() ? "syntax-errors"
-                                                                    : "ok";
+  line["status"] = Status(r);
   line["lines"] = r.lines;
   line["syntax_errors"] = r.syntax_errors;
   auto errors = nlohmann::ordered_json::array();
@@ -282,6 +361,7 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
 
   Progress progress(settings.progress && !settings.quiet && !settings.to_stdout, count);
   long lines = 0, errors = 0, failures = 0, matches = 0;
+  std::vector<IndexRow> index_rows;
   bool out_failed = false;
   int out_errno = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -308,6 +388,7 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
       out_errno = errno;
     }
     if (reporting) report.Write(JsonLine(jobs[i], r, writes));
+    if (!settings.html_index.empty()) index_rows.push_back(RowOf(jobs[i], r, settings.html_index));
     lines += r.lines;
     errors += r.syntax_errors;
     matches += r.matches;
@@ -315,6 +396,7 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   }
   for (auto& worker : workers) worker.join();
   progress.Erase();
+  if (!settings.html_index.empty() && !WriteIndex(settings.html_index, index_rows)) ++failures;
 
   if (!out_failed && std::fflush(stdout) != 0) {
     out_failed = true;

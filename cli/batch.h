@@ -45,6 +45,10 @@ struct RunSettings {
   std::string xpath;
   QueryOutput xpath_output = QueryOutput::Text;
   std::vector<DocumentCheck> checks;
+  // --html: an explorer page beside each document, and the run's index page
+  // at html_index when it is not empty.
+  bool html = false;
+  std::string html_index;
 };
 
 // Runs the jobs and returns the exit status.

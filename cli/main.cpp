@@ -24,6 +24,7 @@
 
 #include "cli/batch.h"
 #include "cli/dump.h"
+#include "cli/explorer.h"
 #include "cli/inputs.h"
 #include "cli/io.h"
 #include "cli/query.h"
@@ -68,6 +69,8 @@ const char kHelp[] =
     "      --xpath EXPR          print what EXPR matches in each document (PATH:LINE:COLUMN: TEXT)\n"
     "      --xpath-xml           with --xpath, print each matching node as XML after PATH:LINE:COLUMN:\n"
     "      --xpath-source EXPR   print the source text of each node EXPR matches after PATH:LINE:COLUMN:\n"
+    "      --html                also write an explorer page FILE.html beside each document, and with\n"
+    "                            a folder or several files an index.html of the run (open it in a browser)\n"
     "      --verify              check that each document is well-formed before it is written\n"
     "      --validate            check each document against the installed schema before it is written\n"
     "      --schema FILE         with --validate, the RELAX NG schema to check against\n"
@@ -151,6 +154,56 @@ bool IsConstantName(std::string_view name) {
   });
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where --html puts the run's index page, or "" for a run of one file given
+// as a file: DIR/index.html with -o DIR, the folder itself when it is the one
+// argument, otherwise the deepest folder that holds every page.  When a page
+// takes that name (an input index.vb), the index is index-of-run.html.
+std::string IndexPath(const std::vector<std::string>& args, const std::string& output_dir,
+                      const std::vector<Job>& jobs) {
+  namespace fs = std::filesystem;
+  const bool folder = std::any_of(args.begin(), args.end(), IsFolder);
+  if (!folder && jobs.size() <= 1) return "";
+  fs::path dir;
+  if (!output_dir.empty()) {
+    dir = output_dir;
+  } else if (args.size() == 1 && folder) {
+    dir = args.front();
+  } else {
+    bool first = true;
+    for (const Job& job : jobs) {
+      if (!job.failure.empty()) continue;
+      const fs::path parent = fs::absolute(job.shown_output).lexically_normal().parent_path();
+      if (first) {
+        dir = parent;
+        first = false;
+        continue;
+      }
+      fs::path common;
+      for (auto a = dir.begin(), b = parent.begin(); a != dir.end() && b != parent.end() && *a == *b; ++a, ++b) {
+        common /= *a;
+      }
+      dir = common;
+    }
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    const fs::path rel = ec ? fs::path() : dir.lexically_relative(cwd);
+    if (!rel.empty() && *rel.begin() != "..") dir = rel;
+  }
+  fs::path index = dir / "index.html";
+  for (const Job& job : jobs) {
+    if (!job.failure.empty()) continue;
+    if (fs::absolute(PagePath(job.shown_output)).lexically_normal() == fs::absolute(index).lexically_normal()) {
+      index = dir / "index-of-run.html";
+    }
+  }
+  return index.lexically_normal().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +215,7 @@ int main(int argc, char** argv) {
   app.set_help_flag();
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
-  bool quiet = false, validate = false, verbose = false, positions = false;
+  bool quiet = false, validate = false, verbose = false, positions = false, html = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "1G", schema, encoding;
   std::vector<std::string> defines, inputs;
@@ -185,6 +238,7 @@ int main(int argc, char** argv) {
   auto* xpath_xml_flag = app.add_flag("--xpath-xml", xpath_xml);
   app.add_option("--xpath-source", xpath_source)->excludes(xpath_option)->excludes(xpath_xml_flag);
   app.add_flag("--verify", verify);
+  app.add_flag("--html", html);
   app.add_flag("--validate", validate);
   app.add_option("--schema", schema);
   app.add_option("--report", report);
@@ -230,6 +284,7 @@ int main(int argc, char** argv) {
   }
 
   if (!schema.empty() && !validate) return UsageError("--schema needs --validate");
+  if (html && (to_stdout || dump || !xpath.empty())) return UsageError("--html writes files: it goes with neither --stdout, --dump-tokens nor --xpath");
   if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
   if (!files_from.empty()) {
     std::string error;
@@ -338,6 +393,10 @@ int main(int argc, char** argv) {
       if (output_dirfd >= 0) ::close(output_dirfd);
       return UsageError("--report " + report + " would replace " + claimed);
     }
+  }
+  if (html) {
+    settings.html = true;
+    settings.html_index = IndexPath(input_options.paths, output_dir, jobs_list);
   }
   const int status = RunBatch(jobs_list, settings);
   if (output_dirfd >= 0) ::close(output_dirfd);
