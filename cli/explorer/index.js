@@ -46,7 +46,7 @@
         name.textContent = r.name;
       }
       cell(tr, name, 'name');
-      cell(tr, r.status + (r.reason ? ': ' + r.reason : ''), 'status');
+      cell(tr, r.status.replace('-', ' ') + (r.reason ? ': ' + r.reason : ''), 'status');
       cell(tr, number(r.errors), 'num errors');
       cell(tr, number(r.internal), 'num internal');
       cell(tr, number(r.lines), 'num lines');

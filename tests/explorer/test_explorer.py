@@ -260,15 +260,17 @@ class Explorer(unittest.TestCase):
         self.assertEqual(self.requests(), [])
 
     def test_syntax_errors_are_underlined_and_listed(self):
-        golden = os.path.join(GOLDEN, "statements", "blocks.vb")
-        _, out = self.make_pages({"blocks.vb": golden}, out="blocks")
-        self.open(os.path.join(out, "blocks.html"))
-        links = self.all("#errors li a")
-        self.assertGreater(len(links), 0)
-        underlined = self.all("#source .err")
-        self.assertEqual(len(underlined), len(links))
-        self.assertTrue(all(u.get_attribute("title") for u in underlined), "each underline tells its message")
-        links[-1].click()
+        golden = os.path.join(GOLDEN, "methods", "errors.vb")
+        _, out = self.make_pages({"errors.vb": golden}, out="errors")
+        self.open(os.path.join(out, "errors.html"))
+        links = [a.text for a in self.all("#errors li a")]
+        reports = tool("--error-format", "gnu", "-q", "-o", os.path.join(self.work, "errors-gnu"), golden).stderr
+        self.assertEqual(len(links), reports.count(": error: "))
+        self.assertGreater(len(links), 1)
+        # Each underline tells its message on hover, the same as its entry in the list.
+        titles = {u.get_attribute("title") for u in self.all("#source .err")}
+        self.assertEqual(titles, set(links))
+        self.all("#errors li a")[-1].click()
         self.assertTrue(self.highlighted("qv-sel"))
 
     def test_conditional_and_extended(self):
