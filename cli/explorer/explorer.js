@@ -239,7 +239,7 @@
 
   // ---- The tree pane: rows are made when their parent is first expanded.
   const rowOf = new WeakMap();
-  let selected = null;
+  let selected = null, rowIds = 0;
   const matchSet = new Set();
   function shortText(el, max) {
     let out = '';
@@ -327,11 +327,12 @@
   function select(el, { scrollSource = true } = {}) {
     if (!el) return;
     const node = reveal(el);
-    if (selected) { const old = rowOf.get(selected); if (old) old.classList.remove('sel'); }
+    if (selected) { const old = rowOf.get(selected); if (old) { old.classList.remove('sel'); old.removeAttribute('aria-selected'); } }
     selected = el;
     node.classList.add('sel');
     node.setAttribute('aria-selected', 'true');
-    treePane.setAttribute('aria-activedescendant', '');
+    if (!node.id) node.id = 'qv-n' + ++rowIds;
+    treePane.setAttribute('aria-activedescendant', node.id);
     const r = node.firstChild;
     const box = r.getBoundingClientRect(), pane = treePane.getBoundingClientRect();
     if (box.top < pane.top || box.bottom > pane.bottom) treePane.scrollTop += box.top - pane.top - pane.height / 3;
@@ -495,6 +496,20 @@
     ev.preventDefault();
     queryBox.focus();
     queryBox.select();
+  });
+
+  // The bar between the panes moves.
+  const split = $('split');
+  split.addEventListener('pointerdown', (ev) => {
+    split.setPointerCapture(ev.pointerId);
+    const move = (e) => {
+      const box = split.parentNode.getBoundingClientRect();
+      const share = Math.max(0.15, Math.min(0.85, (e.clientX - box.left) / box.width));
+      sourcePane.style.flex = '0 0 ' + (share * 100) + '%';
+    };
+    const up = () => { split.removeEventListener('pointermove', move); split.removeEventListener('pointerup', up); };
+    split.addEventListener('pointermove', move);
+    split.addEventListener('pointerup', up);
   });
 
   // ---- The bar and the list of errors.
