@@ -101,6 +101,7 @@
         if (COMMENTS.has(name)) { paint(s, COMMENT); descend = false; }
         else if (directive) { /* only comments stand out in a directive */ }
         else if (name === 'InactiveLine') { paint(s, INACTIVE); descend = false; }
+        else if (name === 'InternalError') { /* its text is the parser's note, not a token */ }
         else if (name === 'Directive') { paint(s, DIRECTIVE); }
         else if (LITERALS.test(name)) { paint(s, LITERAL); descend = false; }
         else if (el.firstElementChild === null) {
