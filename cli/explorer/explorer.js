@@ -13,7 +13,8 @@
   const countOut = $('count');
 
   // ---- The source as lines; the page's text is the lines joined by "\n".
-  let source = data.source;
+  // A byte-order mark takes no column.
+  let source = data.source.charCodeAt(0) === 0xfeff ? data.source.slice(1) : data.source;
   const lines = source.split(/\r\n|\r|\n/);
   if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
   const text = lines.join('\n') + '\n';
