@@ -112,9 +112,9 @@ class Worker {
   void WritePage(const Job& job, const quilvane::Translation& t, FileResult& r) {
     quilvane::Translation positioned;
     const quilvane::Translation* page_of = &t;
-    if (true /*POS !settings_.options.positions*/) {
+    if (!settings_.options.positions) {
       quilvane::Options options = settings_.options;
-      /*POS options.positions = true;*/
+      options.positions = true;
       positioned = translator_.translate(source_, Shown(job), options);
       if (!positioned.ok()) return Fail(r, Shown(job) + ": no page: " + positioned.reason);
       page_of = &positioned;

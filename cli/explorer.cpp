@@ -122,12 +122,12 @@ std::string RelativeHref(const std::string& from_dir, const std::string& target)
 std::string ExplorerPage(const PageInput& input) {
   Json data;
   data["name"] = input.name;
-  data["source"] = std::string(input.source) /*POS*/;
+  data["source"] = quilvane::source_slice(input.source, 0, input.source.size());
   data["document"] = std::string(input.document);
   auto errors = Json::array();
   if (input.errors != nullptr) {
     for (const quilvane::SyntaxError& e : *input.errors) {
-      errors.push_back({{"line", e.line}, {"column", 1} /*POS*/, {"report_line", e.line},
+      errors.push_back({{"line", e.token_line}, {"column", e.column}, {"report_line", e.line},
                         {"message", e.message}, {"token", e.token}});
     }
   }

@@ -90,6 +90,18 @@
     'structure sub synclock text then throw to true try trycast typeof uinteger ulong unicode until ushort using ' +
     'variant wend when while widening with withevents writeonly xor').split(' '));
   function paint(s, k) { if (s && s[1] > s[0]) kind.fill(k, s[0], s[1]); }
+  // The words of a leaf that is not a name: keywords, or identifiers
+  // (MyBase.New, an empty "()" that holds no word at all).
+  const WORD = /\[[^\]\n]*\]|[A-Za-z_][A-Za-z0-9_]*[%&@!#$]?/g;
+  function paintWords(s) {
+    const t = text.slice(s[0], s[1]);
+    WORD.lastIndex = 0;
+    for (let m; (m = WORD.exec(t));) {
+      const w = m[0];
+      const k = w[0] !== '[' && RESERVED.has(w.replace(/[%&@!#$]$/, '').toLowerCase()) ? KEYWORD : IDENT;
+      kind.fill(k, s[0] + m.index, s[0] + m.index + w.length);
+    }
+  }
   function classify() {
     // [element, inside a directive]
     const stack = [[root, false]];
@@ -106,8 +118,7 @@
         else if (name === 'Directive') { paint(s, DIRECTIVE); }
         else if (LITERALS.test(name)) { paint(s, LITERAL); descend = false; }
         else if (el.firstElementChild === null) {
-          const word = text.slice(s[0], s[1]).toLowerCase();
-          paint(s, NAMES.has(name) || !RESERVED.has(word) ? IDENT : KEYWORD);
+          if (NAMES.has(name)) paint(s, IDENT); else paintWords(s);
           descend = false;
         }
         if (name === 'InternalError' && s[1] > s[0]) inError.fill(1, s[0], s[1]);
@@ -243,6 +254,8 @@
   const rowOf = new WeakMap();
   let selected = null, rowIds = 0;
   const matchSet = new Set();
+  const holding = new Map();  // element -> how many matches lie below it
+  const REVEALED = 200;  // matches whose rows a query opens the tree to
   function shortText(el, max) {
     let out = '';
     const w = xml.createTreeWalker(el, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION);
@@ -272,6 +285,7 @@
     if (hasKids) node.setAttribute('aria-expanded', 'false');
     if (el.localName === 'InternalError') node.classList.add('ie');
     if (matchSet.has(el)) node.classList.add('m');
+    if (holding.has(el)) node.dataset.hold = holding.get(el);
     const r = document.createElement('div');
     r.className = 'r';
     const tw = document.createElement('span');
@@ -434,13 +448,16 @@
   }
   function clearMatches() {
     for (const el of matchSet) { const node = rowOf.get(el); if (node) node.classList.remove('m'); }
+    for (const el of holding.keys()) { const node = rowOf.get(el); if (node) delete node.dataset.hold; }
     matchSet.clear();
+    holding.clear();
     matches = [];
     current = -1;
     setHighlight('qv-match', []);
   }
   function say(message, bad) {
     countOut.textContent = message;
+    countOut.dataset.query = queryBox.value.trim();  // what the answer is for
     countOut.classList.toggle('bad', !!bad);
     queryBox.classList.toggle('bad', !!bad);
     queryBox.setAttribute('aria-invalid', bad ? 'true' : 'false');
@@ -469,7 +486,14 @@
       matches.push(el);
       if (el) matchSet.add(el);
     }
+    // Every ancestor tells how many matches it holds; the first ones show.
+    for (const el of matchSet) {
+      for (let a = el.parentNode; a && a.nodeType === 1; a = a.parentNode) holding.set(a, (holding.get(a) || 0) + 1);
+    }
+    let shown = 0;
+    for (const el of matchSet) { if (shown++ >= REVEALED) break; reveal(el); }
     for (const el of matchSet) { const node = rowOf.get(el); if (node) node.classList.add('m'); }
+    for (const [el, n] of holding) { const node = rowOf.get(el); if (node) node.dataset.hold = n; }
     setHighlight('qv-match', [...matchSet].map(spanOf));
     say(matches.length === 1 ? '1 match' : matches.length + ' matches');
   }
@@ -568,9 +592,16 @@
   performance.mark('qv-source');
   errorList();
   treePane.append(makeRow(root));
-  // The root opens, and so does the chain of declarations that holds the members.
-  expand(root);
-  for (let el = root.lastElementChild; el && /Declaration$|Collection$/.test(el.localName); el = el.firstElementChild) expand(el);
+  // The tree opens level by level while it fits in about a screenful.
+  let rows = 1;
+  for (const queue = [root]; queue.length;) {
+    const el = queue.shift();
+    const kids = el.childElementCount;
+    if (kids === 0 || rows + kids > 40) continue;
+    expand(el);
+    rows += kids;
+    for (let c = el.firstElementChild; c; c = c.nextElementSibling) queue.push(c);
+  }
   document.body.dataset.ready = 'true';
   // For measurements: the first frame painted after the page is drawn.
   requestAnimationFrame(() => requestAnimationFrame(() => performance.mark('qv-painted')));

@@ -177,7 +177,7 @@ class Explorer(unittest.TestCase):
         box = self.css("#query")
         box.clear()
         box.send_keys(text)
-        self.wait(lambda: self.css("#count").text != "", "the query's answer")
+        self.wait(lambda: self.css("#count").get_attribute("data-query") == text, "the query's answer")
         return self.css("#count")
 
     def requests(self):
@@ -200,7 +200,7 @@ class Explorer(unittest.TestCase):
         with open(golden, "rb") as f:
             source = f.read()
         self.open(page)
-        self.browser.save_screenshot(os.path.join(ARTIFACTS, "calls.png"))
+        self.browser.save_screenshot(os.path.join(ARTIFACTS, "calls-opened.png"))
 
         # Nothing was fetched: the one request is the page itself.
         self.assertEqual(self.requests(), ["file://" + os.path.abspath(page)])
@@ -229,6 +229,8 @@ class Explorer(unittest.TestCase):
         from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.browser).move_to_element(self.css("#tree > .n > .r")).perform()
         self.assertTrue(self.highlighted("qv-hover").startswith("Module M"))
+        ActionChains(self.browser).move_to_element(self.css("#facts")).perform()
+        self.assertIsNone(self.highlighted("qv-hover"))
 
         # A query: as many matches as the tool's own --xpath finds.
         expected = tool("--xpath", "count(//InvocationStatement)", golden).stdout.strip().rsplit(": ", 1)[1]
@@ -240,6 +242,7 @@ class Explorer(unittest.TestCase):
         self.css("#query").send_keys("\n")
         self.assertEqual(self.css("#count").text, "1 of " + expected)
         self.assertEqual(self.selected_row()[0], "InvocationStatement")
+        self.browser.save_screenshot(os.path.join(ARTIFACTS, "calls-query.png"))
 
         # A bad expression shows the browser's own error.
         count = self.query("foo(")
