@@ -540,7 +540,8 @@
 
   // ---- The bar and the list of errors.
   function facts() {
-    const bits = [lines.length + (lines.length === 1 ? ' line' : ' lines')];
+    const count = data.lines || lines.length;  // as the tool counts them
+    const bits = [count + (count === 1 ? ' line' : ' lines')];
     bits.push(errors.length + (errors.length === 1 ? ' syntax error' : ' syntax errors'));
     const ie = data.internal_errors || 0;
     bits.push(ie + ' InternalError');

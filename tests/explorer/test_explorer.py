@@ -72,7 +72,7 @@ def start_browser():
 
 
 def tool(*args, cwd=None):
-    return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, text=True)
+    return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, text=True, errors="replace")
 
 
 def positioned(path, *options):
@@ -285,6 +285,28 @@ class Explorer(unittest.TestCase):
         inactive = [l.text for l in self.all("#source .l.inl")]
         self.assertIn("        broken (((", inactive)
         self.assertGreater(len(self.all("#source .x")), 0)
+
+    def test_utf16_crlf_and_astral_characters(self):
+        text = "Module M ' \U0001F600 \u00e9\r\n    Sub Greet()\r\n        F(\"\U0001F600\u00e9\", x)\r\n    End Sub\r\nEnd Module\r\n"
+        path = os.path.join(self.work, "wide.vb")
+        with open(path, "wb") as f:
+            f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+        _, out = self.make_pages({"wide.vb": path}, out="wide")
+        root = positioned(path)
+        self.open(os.path.join(out, "wide.html"))
+        method = find(root, lambda e: e.tag == "MethodDeclaration")
+        offset, length = int(method.get(P + "offset")), int(method.get(P + "length"))
+        row = self.open_tree_path(path_to(root, lambda e: e is method))
+        self.css(":scope > .r", row).click()
+        with open(path, "rb") as f:
+            expected = f.read()[offset:offset + length].decode("utf-16-le").replace("\r\n", "\n")
+        self.assertEqual(self.highlighted("qv-sel"), expected)
+        self.assertTrue(expected.startswith("Sub Greet()"))
+        # After an astral character on the line, a click still finds its token.
+        [x] = [s for s in self.all("#L3 span") if s.text == "x"]
+        x.click()
+        self.assertEqual(self.highlighted("qv-sel"), "x")
+        self.assertIn("3:17", self.selected_row()[1])
 
     # ---- hostile names and sources
 
