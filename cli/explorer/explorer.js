@@ -285,7 +285,6 @@
     if (hasKids) node.setAttribute('aria-expanded', 'false');
     if (el.localName === 'InternalError') node.classList.add('ie');
     if (matchSet.has(el)) node.classList.add('m');
-    if (holding.has(el)) node.dataset.hold = holding.get(el);
     const r = document.createElement('div');
     r.className = 'r';
     const tw = document.createElement('span');
@@ -315,6 +314,7 @@
       ps.textContent = start + '\u2013' + el.getAttributeNS(P, 'end');
       r.append(ps);
     }
+    if (holding.has(el)) r.dataset.hold = holding.get(el);
     node.append(r);
     rowOf.set(el, node);
     return node;
@@ -448,7 +448,7 @@
   }
   function clearMatches() {
     for (const el of matchSet) { const node = rowOf.get(el); if (node) node.classList.remove('m'); }
-    for (const el of holding.keys()) { const node = rowOf.get(el); if (node) delete node.dataset.hold; }
+    for (const el of holding.keys()) { const node = rowOf.get(el); if (node) delete node.firstChild.dataset.hold; }
     matchSet.clear();
     holding.clear();
     matches = [];
@@ -493,7 +493,7 @@
     let shown = 0;
     for (const el of matchSet) { if (shown++ >= REVEALED) break; reveal(el); }
     for (const el of matchSet) { const node = rowOf.get(el); if (node) node.classList.add('m'); }
-    for (const [el, n] of holding) { const node = rowOf.get(el); if (node) node.dataset.hold = n; }
+    for (const [el, n] of holding) { const node = rowOf.get(el); if (node) node.firstChild.dataset.hold = n; }
     setHighlight('qv-match', [...matchSet].map(spanOf));
     say(matches.length === 1 ? '1 match' : matches.length + ' matches');
   }

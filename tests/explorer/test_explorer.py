@@ -239,6 +239,11 @@ class Explorer(unittest.TestCase):
         self.assertEqual(count.text, expected + " matches")
         self.assertEqual(len(self.all("#tree .n.m")), int(expected))  # revealed rows are marked ...
         self.assertEqual(self.js("return CSS.highlights.get('qv-match').size"), int(expected))  # ... and the source
+        # A collapsed row tells how many matches it holds.
+        self.css(":scope > .r > .tw", row).click()
+        badge = self.js("return getComputedStyle(arguments[0], '::after').content", self.css(":scope > .r", row))
+        self.assertEqual(badge, '"\u25cf%d"' % len(method.findall(".//InvocationStatement")))
+        self.css(":scope > .r > .tw", row).click()
         self.css("#query").send_keys("\n")
         self.assertEqual(self.css("#count").text, "1 of " + expected)
         self.assertEqual(self.selected_row()[0], "InvocationStatement")
