@@ -1,6 +1,8 @@
 // Fuzz target: the whole translation of one file.  Every document must be
 // well-formed, and two fresh translators (one of them streaming the document
-// as the tool does) must give the same bytes, reports and outcome.
+// as the tool does) must give the same bytes, reports and outcome.  The
+// extended language gives a document for every input, unless the input is
+// too deep for the parser's stack or memory runs out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace {
   std::abort();
 }
 
-void check(std::string_view source, const quilvane::Options& options) {
+void check(std::string_view source, const quilvane::Options& options, bool document_for_every_input = false) {
   quilvane::Translator first;
   quilvane::Translator second;
   const quilvane::Translation a = first.translate(source, "fuzz.vb", options);
@@ -37,6 +39,10 @@ void check(std::string_view source, const quilvane::Options& options) {
   } else {
     if (!a.document.empty()) fail("a document with a failed outcome", a.reason);
     if (a.reason.empty()) fail("a failed outcome without a reason", "");
+    if (document_for_every_input && a.outcome != quilvane::Outcome::StackOverflow &&
+        a.outcome != quilvane::Outcome::OutOfMemory) {
+      fail("no document in the extended language", a.reason);
+    }
   }
 }
 
@@ -45,16 +51,16 @@ void check(std::string_view source, const quilvane::Options& options) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
   check(source, quilvane::Options{});
+  quilvane::Options extended;
+  extended.language = quilvane::Language::Extended;
+  check(source, extended, true);
   // The other ways to translate, one per input, chosen by its length.
   quilvane::Options other;
-  switch (size % 3) {
-    case 0: other.language = quilvane::Language::Extended; break;
-    case 1: other.conditional = true; break;
-    default:
-      other.language = quilvane::Language::Extended;
-      other.conditional = true;
-      other.defines.push_back({"DEBUG", ""});
+  other.conditional = true;
+  if (size % 2 == 1) {
+    other.language = quilvane::Language::Extended;
+    other.defines.push_back({"DEBUG", ""});
   }
-  check(source, other);
+  check(source, other, other.language == quilvane::Language::Extended);
   return 0;
 }

@@ -8,7 +8,9 @@ Actions::Actions(Context& context) : ctx(context), output_text(context.output_te
 
 Text Actions::J(std::initializer_list<Piece> pieces) { return ctx.pool.join(pieces); }
 
-Text Actions::line_number() { return line_number_attribute(ctx.pool, ctx.scanner.lineno()); }
+Text Actions::line_number() {
+  return line_number_attribute(ctx.pool, ctx.scanner.lineno() + ctx.line_bias);
+}
 
 Text Actions::cdata(Text text) { return qv::cdata(ctx.pool, text); }
 
@@ -45,12 +47,12 @@ Text Actions::int_to_string(std::int32_t n) { return qv::int_to_string(ctx.pool,
 
 Text Actions::char_to_string(unsigned char c) { return qv::char_to_string(ctx.pool, c); }
 
-Text Actions::internal_error_element(const char* what, const char* skip_to) {
+Text Actions::internal_error_element(const char* what, const char* skip_to, Text token) {
   ++ctx.error_count;
   // The skipped token's text goes through cdata() so that a "]]>" in it
   // cannot end the section early.
   Text message = J({"error parsing ", ctx.pool.literal(what), " (skip to ", ctx.pool.literal(skip_to),
-                    ") : ", ctx.pool.copy(ctx.scanner.token())});
+                    ") : ", token != nullptr ? token : ctx.pool.copy(ctx.scanner.token())});
   return J({"<InternalError", line_number(), ">", cdata(message), "</InternalError>"});
 }
 

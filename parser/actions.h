@@ -62,8 +62,8 @@ class Actions {
   Text char_to_string(unsigned char c);
 
   // The element an error production puts in place of what it skipped;
-  // counts one error.
-  Text internal_error_element(const char* what, const char* skip_to);
+  // counts one error.  It names the scanner's current token, or token.
+  Text internal_error_element(const char* what, const char* skip_to, Text token = nullptr);
 
   // The optional parts of a numeric literal token, each "" when absent.
   Text literal_sign(SemanticValue& token);

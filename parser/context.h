@@ -66,6 +66,9 @@ struct Context {
   std::int32_t warning_count = 0;
   // When the parse was abandoned: what was left open, in a few words.
   std::string abandoned;
+  // Lines to add to the scanner's line while the parser looks at a token it
+  // inserted in place of a line end (the recovery of the extended language).
+  int line_bias = 0;
 
   // Every syntax-error report of this translation, in order; each report is
   // also passed to on_report when it is set (the command-line tool prints it).
@@ -96,6 +99,7 @@ struct Context {
     error_count = 0;
     warning_count = 0;
     abandoned.clear();
+    line_bias = 0;
     reports.clear();
     syntax_errors.clear();
     error_cursor.reset();

@@ -12,6 +12,7 @@
 #include "parser/actions.h"
 #include "parser/automaton.h"
 #include "parser/conditional.h"
+#include "runtime/fragments.h"
 #include "scanner/tokens.h"
 
 namespace qv {
@@ -178,9 +179,11 @@ int goto_state(const Automaton& a, int state, int lhs) {
   return a.defgoto[nonterminal];
 }
 
-std::string syntax_error_message(const Automaton& a, int state, int lookahead) {
+// Symbols at or above first_unlisted (tokens the scanner never returns)
+// are left out of the expected ones.
+std::string syntax_error_message(const Automaton& a, int state, int lookahead, int first_unlisted) {
   std::vector<int> expected;
-  for (int symbol = 0; symbol < a.ntokens; ++symbol) {
+  for (int symbol = 0; symbol < a.ntokens && symbol < first_unlisted; ++symbol) {
     bool found = false;
     if (explicit_action(a, state, symbol, &found) != 0) expected.push_back(symbol);
   }
@@ -196,6 +199,332 @@ std::string syntax_error_message(const Automaton& a, int state, int lookahead) {
   }
   return message;
 }
+
+// The parse run ahead on the state stack alone, without actions: whether
+// tokens would be taken from the current configuration.  The real stack is
+// only read; states pushed by the probe live in a small vector of its own.
+class Probe {
+ public:
+  Probe(const Automaton& a, const std::int16_t* states, std::size_t top)
+      : a_(a), states_(states), floor_(top + 1) {}
+
+  // Carries out the reductions that symbol calls for and shifts it; false
+  // when the symbol is a syntax error there.  Accepting counts as a shift.
+  bool shift(int symbol) {
+    // Reductions end: every one of them is finite in an LALR table.
+    for (;;) {
+      const int s = top_state();
+      int action = 0;
+      if (a_.pact[s] == a_.pact_ninf) {
+        action = -a_.defact[s];
+      } else {
+        bool found = false;
+        action = explicit_action(a_, s, symbol, &found);
+        if (!found) action = -a_.defact[s];
+      }
+      if (action > 0) {
+        above_.push_back(action);
+        return true;
+      }
+      if (action == 0) return false;
+      const int rule = -action;
+      pop(static_cast<std::size_t>(a_.r2[rule]));
+      above_.push_back(goto_state(a_, top_state(), a_.r1[rule]));
+    }
+  }
+
+  // The depth of the probe's stack (entries of the real one it still uses).
+  std::size_t floor() const { return floor_; }
+
+ private:
+  int top_state() const { return above_.empty() ? states_[floor_ - 1] : above_.back(); }
+  void pop(std::size_t n) {
+    while (n > 0 && !above_.empty()) {
+      above_.pop_back();
+      --n;
+    }
+    floor_ -= n;
+  }
+
+  const Automaton& a_;
+  const std::int16_t* states_;
+  std::size_t floor_;
+  std::vector<int> above_;
+};
+
+// Block ends that recovery may insert: the end keyword, the keyword that
+// opens the block, the block's name in messages and MissingEnd, and the
+// text the inserted keyword carries.
+struct BlockEnd {
+  int end;
+  int opener;
+  const char* kind;
+  const char* spelling;
+};
+
+constexpr BlockEnd kBlockEnds[] = {
+    {END_IF, IF, "If", "End If"},
+    {NEXT, FOR, "For", "Next"},
+    {LOOP, DO, "Do", "Loop"},
+    {END_WHILE, WHILE, "While", "End While"},
+    {END_SELECT, SELECT, "Select", "End Select"},
+    {END_TRY, TRY, "Try", "End Try"},
+    {END_WITH, WITH, "With", "End With"},
+    {END_SYNCLOCK, SYNCLOCK, "SyncLock", "End SyncLock"},
+    {END_USING, USING, "Using", "End Using"},
+    {END_GET, GET, "Get", "End Get"},
+    {END_SET, SET, "Set", "End Set"},
+    {END_ADDHANDLER, ADDHANDLER, "AddHandler", "End AddHandler"},
+    {END_REMOVEHANDLER, REMOVEHANDLER, "RemoveHandler", "End RemoveHandler"},
+    {END_RAISEEVENT, RAISEEVENT, "RaiseEvent", "End RaiseEvent"},
+    {END_SUB, SUB, "Sub", "End Sub"},
+    {END_FUNCTION, FUNCTION, "Function", "End Function"},
+    {END_OPERATOR, OPERATOR, "Operator", "End Operator"},
+    {END_PROPERTY, PROPERTY, "Property", "End Property"},
+    {END_EVENT, EVENT, "Event", "End Event"},
+    {END_ENUM, ENUM, "Enum", "End Enum"},
+    {END_STRUCTURE, STRUCTURE, "Structure", "End Structure"},
+    {END_INTERFACE, INTERFACE, "Interface", "End Interface"},
+    {END_CLASS, CLASS, "Class", "End Class"},
+    {END_MODULE, MODULE, "Module", "End Module"},
+    {END_NAMESPACE, NAMESPACE, "Namespace", "End Namespace"},
+};
+
+// Keywords inside a block that belong to an outer one when they meet an
+// inner block: the opener of the block they belong to.
+constexpr std::pair<int, int> kMiddleKeywords[] = {
+    {ELSE, IF}, {ELSEIF, IF}, {CASE, SELECT}, {CATCH, TRY}, {FINALLY, TRY},
+};
+
+// What the engine hands the parser in place of scanned tokens.
+struct VirtualToken {
+  int symbol;
+  SemanticValue value;
+  // 1 for a token that stands for what follows a line end: the line
+  // numbers of the reductions it causes are those of the next line.
+  int line_bias = 0;
+  // Inserted tokens stand for no source text; a stray End for its own.
+  Loc loc{};
+};
+
+// Recovery of the extended language, for a grammar that has the
+// MISSING_END token: blocks left open are closed, `Next j, i` ends both
+// loops, and the end of the input always completes the parse.
+class Mender {
+ public:
+  Mender(Context& ctx, const Automaton& a) : ctx_(ctx), a_(a) {
+    missing_end_ = a.symbol_of(MISSING_END);
+    stray_end_ = a.symbol_of(STRAY_END);
+    enabled_ = missing_end_ != kUndefinedSymbol && stray_end_ != kUndefinedSymbol;
+    if (!enabled_) return;
+    line_terminator_ = a.symbol_of(LINE_TERMINATOR);
+    next_ = a.symbol_of(NEXT);
+    for (std::size_t symbol = a.ntokens; symbol < a.tname.size(); ++symbol) {
+      if (std::string_view(a.tname[symbol]) == "block_opt") block_opt_ = static_cast<int>(symbol);
+    }
+  }
+
+  bool enabled() const { return enabled_; }
+  // The inserted tokens come last among the terminals.
+  int first_unlisted() const { return enabled_ ? std::min(missing_end_, stray_end_) : a_.ntokens; }
+
+  // An End, Next or Loop that the parse cannot take here and whose block
+  // is not open on the stack: reported; the caller skips the rest of its
+  // line and hands it to the parser as STRAY_END, an error line.
+  bool is_stray_end(const ParseStack& stack, std::size_t top, int lookahead) {
+    if (!enabled_) return false;
+    const int opener = end_opener_of(lookahead);
+    if (opener == 0 || innermost(stack, top, a_.symbol_of(opener)) != 0) return false;
+    if (Probe(a_, stack.states, top).shift(lookahead)) return false;
+    if (!Probe(a_, stack.states, top).shift(stray_end_)) return false;
+    std::string message = "'";
+    message += ctx_.scanner.token();
+    message += "' closes no open '";
+    message += kind_of(opener);
+    message += "'";
+    report_parse_error(ctx_, message);
+    return true;
+  }
+
+  // The tokens to take before the next scanned one, first at the back.
+  std::vector<VirtualToken> pending;
+
+  // The stray End, taken after the line end that the look-ahead now holds
+  // (or, should the input end without one, after an inserted line end).
+  void queue_stray_end(Text text, Loc loc, bool add_line_end) {
+    if (add_line_end) push_virtual(line_terminator_, "");
+    VirtualToken t{stray_end_, {}, 0, loc};
+    t.value.text() = text;
+    pending.push_back(t);
+  }
+
+  // `Next j, i`: a ',' after the names of a Next whose loop sits inside
+  // another For becomes the end of that Next's line and a Next of its own,
+  // so each loop ends, innermost first.
+  bool split_next(const ParseStack& stack, std::size_t top, int lookahead) {
+    if (!enabled_ || lookahead != a_.symbol_of(',')) return false;
+    constexpr std::size_t kNameDepth = 64;  // entries a Next's names may take
+    std::size_t at = top;
+    for (std::size_t seen = 0; at > 1 && seen < kNameDepth; --at, ++seen) {
+      if (stack.lines[at].symbol == next_) break;
+    }
+    if (at <= 1 || stack.lines[at].symbol != next_) return false;
+    const int before = stack.lines[at - 1].symbol;
+    if (before != block_opt_ && before != kErrorSymbol) return false;
+    Probe probe(a_, stack.states, top);
+    if (!probe.shift(line_terminator_) || probe.floor() >= at || !probe.shift(next_)) return false;
+    push_virtual(next_, "Next", 1);
+    push_virtual(line_terminator_, "", 1);
+    return true;
+  }
+
+  // At a syntax error on the end of input or on a keyword that ends or
+  // continues a block further out: closes the innermost open block with its
+  // end keyword and a MissingEnd.  False when no block end fits.
+  bool close_block(const ParseStack& stack, std::size_t top, int lookahead) {
+    if (!enabled_) return false;
+    const int belongs_to = opener_of(lookahead);
+    if (lookahead != kEndSymbol && belongs_to == 0) return false;
+    const BlockEnd* best = nullptr;
+    std::size_t best_at = 0;
+    for (const BlockEnd& e : kBlockEnds) {
+      const std::size_t at = innermost(stack, top, a_.symbol_of(e.opener));
+      if (at == 0 || (best != nullptr && at <= best_at)) continue;
+      Probe probe(a_, stack.states, top);
+      if (!probe.shift(a_.symbol_of(e.end)) || !probe.shift(missing_end_)) continue;
+      best = &e;
+      best_at = at;
+    }
+    if (best == nullptr) return false;
+    // An End or middle keyword closes inner blocks only when its own block
+    // is open further out; a stray one is left to the error rules.
+    if (lookahead != kEndSymbol) {
+      const std::size_t own = innermost(stack, best_at - 1, a_.symbol_of(belongs_to));
+      if (own == 0) return false;
+    }
+    const char* kind = best->kind;
+    if (best->end == NEXT && best_at < top && stack.lines[best_at + 1].symbol == a_.symbol_of(EACH)) {
+      kind = "For Each";
+    }
+    const int opened = stack.lines[best_at].line;
+    std::string message = "'";
+    message += kind;
+    message += "' opened on line ";
+    message += std::to_string(opened);
+    message += " is not closed";
+    report_parse_error(ctx_, message);
+    TextPool& pool = ctx_.pool;
+    VirtualToken missing{missing_end_, {}, 0, Loc{}};
+    missing.value.text() = pool.join({"<MissingEnd Block='", pool.literal(kind), "' OpeningLine='",
+                                      int_to_string(pool, opened), "'/>"});
+    pending.push_back(missing);
+    push_virtual(a_.symbol_of(best->end), best->spelling);
+    return true;
+  }
+
+  // At a syntax error on the end of input that no block end mends: the
+  // first of a closing bracket, '>' or a line end that the parse takes,
+  // else entries are given up (their text is lost) down to where the end
+  // of the input, a block end or one of those tokens is taken.  Each token
+  // is tried once per configuration, so the parse ends.
+  bool complete_at_end(std::size_t& top) {
+    if (!enabled_) return false;
+    struct Closing {
+      int symbol;
+      const char* spelling;
+    };
+    const Closing closings[] = {
+        {a_.symbol_of(')'), ")"}, {a_.symbol_of('}'), "}"}, {a_.symbol_of('>'), ">"}, {line_terminator_, ""}};
+    for (bool popped = false;; popped = true) {
+      if (popped) {
+        if (Probe(a_, stack_->states, top).shift(kEndSymbol)) return true;
+        if (close_block(*stack_, top, kEndSymbol)) return true;
+      }
+      if (insertions_ < kMaxInsertions) {
+        for (const Closing& c : closings) {
+          const Tried here{top, stack_->states[top], c.symbol};
+          if (std::find(tried_.begin(), tried_.end(), here) != tried_.end()) continue;
+          tried_.push_back(here);
+          if (try_insert(top, c.symbol, c.spelling)) {
+            ++insertions_;
+            return true;
+          }
+        }
+      }
+      if (top == 0) return false;
+      --top;
+    }
+  }
+
+  void attach(const ParseStack& stack) { stack_ = &stack; }
+
+ private:
+  bool try_insert(std::size_t top, int symbol, const char* spelling) {
+    Probe probe(a_, stack_->states, top);
+    if (!probe.shift(symbol)) return false;
+    push_virtual(symbol, spelling);
+    return true;
+  }
+
+  void push_virtual(int symbol, const char* spelling, int line_bias = 0) {
+    VirtualToken t{symbol, {}, line_bias, Loc{}};
+    t.value.text() = ctx_.pool.literal(spelling);
+    pending.push_back(t);
+  }
+
+  const char* kind_of(int opener) const {
+    for (const BlockEnd& e : kBlockEnds) {
+      if (e.opener == opener) return e.kind;
+    }
+    return "";
+  }
+
+  // The opener whose block an end keyword ends; 0 for none.
+  int end_opener_of(int symbol) const {
+    for (const BlockEnd& e : kBlockEnds) {
+      if (a_.symbol_of(e.end) == symbol) return e.opener;
+    }
+    return 0;
+  }
+
+  // The opener whose block a keyword ends or continues; 0 for none.
+  int opener_of(int symbol) const {
+    if (const int opener = end_opener_of(symbol)) return opener;
+    for (const auto& [keyword, opener] : kMiddleKeywords) {
+      if (a_.symbol_of(keyword) == symbol) return opener;
+    }
+    return 0;
+  }
+
+  // The highest entry at or below from entered by symbol; 0 for none.
+  std::size_t innermost(const ParseStack& stack, std::size_t from, int symbol) const {
+    for (std::size_t at = from; at > 0; --at) {
+      if (stack.lines[at].symbol == symbol) return at;
+    }
+    return 0;
+  }
+
+  Context& ctx_;
+  const Automaton& a_;
+  const ParseStack* stack_ = nullptr;
+  bool enabled_ = false;
+  int missing_end_ = kUndefinedSymbol;
+  int stray_end_ = kUndefinedSymbol;
+  int line_terminator_ = kUndefinedSymbol;
+  int next_ = kUndefinedSymbol;
+  int block_opt_ = -1;
+  // Each token is tried once per stack depth and state; after
+  // kMaxInsertions only entries are given up, so the end is reached.
+  struct Tried {
+    std::size_t top;
+    int state;
+    int symbol;
+    bool operator==(const Tried&) const = default;
+  };
+  static constexpr int kMaxInsertions = 4 * static_cast<int>(kMaxDepth);
+  std::vector<Tried> tried_;
+  int insertions_ = 0;
+};
 
 }  // namespace
 
@@ -296,6 +625,12 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
   Loc look_loc;
   Span skipped;
   stack.locs[0] = Loc{};
+
+  // The recovery of the extended language (a grammar with MISSING_END).
+  Mender mender(ctx, a);
+  mender.attach(stack);
+  bool end_reported = false;
+  bool mend = true;
 
   // The span a reduction stands for: its symbols' spans joined; core
   // leaves out the blank, comment and directive lines that follow it.
@@ -409,23 +744,78 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       continue;
     }
 
-    if (lookahead == kNoLookahead) lookahead = a.symbol_of(read_token());
+    // The next token: one the recovery inserted, else the scanner's.
+    const bool inserted = !mender.pending.empty();
+    if (!inserted && lookahead == kNoLookahead) {
+      lookahead = a.symbol_of(read_token());
+      if (mender.split_next(stack, top, lookahead)) {
+        lookahead = kNoLookahead;
+        continue;
+      }
+      if (mender.is_stray_end(stack, top, lookahead)) {
+        // The rest of the stray End's line is skipped; its line end stays.
+        const Text text = ctx.pool.copy(ctx.scanner.token());
+        const Loc loc = look_loc;
+        do {
+          lookahead = a.symbol_of(read_token());
+        } while (lookahead != a.symbol_of(LINE_TERMINATOR) && lookahead != kEndSymbol);
+        mender.queue_stray_end(text, loc, lookahead == kEndSymbol);
+        continue;
+      }
+    }
+    const int symbol = inserted ? mender.pending.back().symbol : lookahead;
+    ctx.line_bias = inserted ? mender.pending.back().line_bias : 0;
     bool found = false;
-    int action = explicit_action(a, state, lookahead, &found);
+    int action = explicit_action(a, state, symbol, &found);
     if (!found) action = -a.defact[state];
 
     if (action > 0) {
       if (action == a.final_state) return 0;
-      stack.values[++top] = ctx.token_value;
-      stack.lines[top] = {ctx.scanner.lineno(), lookahead};
-      if (positions) stack.locs[top] = look_loc;
-      if (lookahead != kEndSymbol) lookahead = kNoLookahead;
+      if (inserted) {
+        stack.values[++top] = mender.pending.back().value;
+        stack.lines[top] = {ctx.scanner.lineno(), symbol};
+        if (positions) stack.locs[top] = mender.pending.back().loc;
+        mender.pending.pop_back();
+      } else {
+        stack.values[++top] = ctx.token_value;
+        stack.lines[top] = {ctx.scanner.lineno(), lookahead};
+        if (positions) stack.locs[top] = look_loc;
+        if (lookahead != kEndSymbol) lookahead = kNoLookahead;
+      }
       if (recovering > 0) --recovering;
+      mend = true;
       state = action;
       continue;
     }
     if (action < 0) {
       reduce(-action);
+      continue;
+    }
+
+    if (inserted) {
+      // The probe and the engine read the same tables, so this does not
+      // happen; should it, the scanned token meets the ordinary recovery.
+      mender.pending.clear();
+      mend = false;
+      continue;
+    }
+
+    // Open blocks before an End of an outer block or the end of the input.
+    if (mend && mender.close_block(stack, top, lookahead)) continue;
+    if (mender.enabled() && lookahead == kEndSymbol) {
+      // The end of the input completes the parse: nothing is abandoned.
+      if (recovering == 0 && !end_reported) {
+        report_parse_error(ctx, syntax_error_message(a, state, lookahead, mender.first_unlisted()));
+      }
+      end_reported = true;
+      recovering = kRecoveryTokens;
+      const std::size_t before = top;
+      if (!mender.complete_at_end(top)) return abandon();
+      // What is given up was skipped.
+      if (positions) {
+        for (std::size_t i = top + 1; i <= before; ++i) skipped = hull(skipped, stack.locs[i].span);
+      }
+      state = stack.states[top];
       continue;
     }
 
@@ -440,7 +830,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       }
       std::string message;
       try {
-        message = syntax_error_message(a, state, lookahead);
+        message = syntax_error_message(a, state, lookahead, mender.first_unlisted());
       } catch (const std::bad_alloc&) {
         message = "parse error; also virtual memory exhausted";
       }

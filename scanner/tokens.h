@@ -235,6 +235,11 @@ enum Token : int {
   // A line of an inactive conditional branch, its text as written; the
   // parser is handed it as a COMMENT.
   INACTIVE_LINE = 477,
+  // Never scanned: the parser inserts it after a block end that the input
+  // lacks (extended language); its text is the MissingEnd element.
+  MISSING_END = 500,
+  // Never scanned: stands in for an End line whose block is not open.
+  STRAY_END = 501,
 };
 
 constexpr int kFirstNamedToken = INTEGRAL_LITERAL;

@@ -278,4 +278,21 @@ property_member_declaration:
 interface_member_declaration:
 	attributes_opt common_modifiers_opt PROPERTY identifier paren_formal_parameter_list_opt_paren_opt AS attributes_list type_name_rank_list_list_opt implements_clause_opt comment_opt_statement_terminator preprocessor_directive_or_comment_lines_opt
 		{ $$ = J("<PropertyDeclaration><Name>", $4, "</Name>", $1, $2, $5, "<TypeAttributes>", $7, "</TypeAttributes>", $8, $9, $10, "</PropertyDeclaration>", $11, "\n"); }
+/* Recovery: where a block is still open at the end of the input or at an
+   End that closes an outer block, the parser inserts the missing end
+   keyword and then MISSING_END, which stands for that End line's
+   terminator and carries the MissingEnd element.  The scanner never
+   returns it, so no input reaches this rule by itself. */
+
+comment_opt_statement_terminator:
+	MISSING_END
+	;
+
+/* Recovery: an End, Next or Loop line whose block is not open anywhere
+   is handed over as STRAY_END (the rest of its line skipped) and stands
+   as an error line, so the statements around it stay. */
+
+preprocessor_directive_or_comment_line:
+	STRAY_END LINE_TERMINATOR
+		{ $$ = internal_error_element("block end without its block", "end of line", $1); }
 	;

@@ -73,7 +73,8 @@ TEST(WritePath, EveryGoldenInputAndTheSampleGiveTheRepairedTextOnAllPaths) {
     const std::string source = ReadAll(path.string());
     const std::string expected = RepairedText(source);
     const auto t = translator.translate(source, path.filename().string());
-    EXPECT_EQ(t.document, expected) << path;
+    // Cases of the extended language's recovery give no document by default.
+    EXPECT_EQ(t.ok() ? t.document : "(no document)", expected) << path;
     EXPECT_EQ(SavedByTheClass(path.string()), expected) << path;
   }
 }

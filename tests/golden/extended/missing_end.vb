@@ -1,0 +1,6 @@
+Module M
+    Sub S()
+        If ready Then
+            Go()
+    End Sub
+End Module
