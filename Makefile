@@ -8,7 +8,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/sample.vb
 
-.PHONY: deps configure build run test test-asan test-tsan install fuzz accept bench clean
+.PHONY: deps configure build run test test-asan test-tsan install fuzz accept accept-conflicts bench clean
 
 deps:
 	@sh .ci/install-deps
@@ -52,6 +52,13 @@ fuzz: deps
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_table >/dev/null
 	$(BUILD)/bench/bench_table
+
+# After review of a grammar change that moved its conflicts: writes the
+# lists parser/grammar/conflicts.txt and extended_conflicts.txt from the
+# state reports (the build that failed on them left the reports behind).
+accept-conflicts: configure
+	-@cmake --build $(BUILD) -j $(JOBS) --target qv_parser >/dev/null 2>&1
+	@cmake --build $(BUILD) --target accept_conflicts
 
 # Accepts the current output of the named golden cases: make accept CASES="area/case ..."
 accept: build
