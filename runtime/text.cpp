@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -383,6 +384,7 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
     if (p.text != nullptr) {
       if (p.text->length == 0) continue;
     } else if (p.data == nullptr) {
+      assert((p.end || k + 1 == pieces.size()) && "a null text cuts off the rest of a join");
       break;
     } else if (p.size == 0) {
       continue;

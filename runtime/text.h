@@ -25,11 +25,15 @@ struct Piece {
   Text text = nullptr;
   const char* data = nullptr;
   std::size_t size = 0;
+  // Written as nullptr: the list is meant to end here.  A null text before
+  // other pieces ends the list as well, but cuts them off (debug builds
+  // assert that this does not happen).
+  bool end = false;
 
   Piece(Text t) : text(t) {}  // NOLINT: implicit on purpose
   template <std::size_t N>
   Piece(const char (&literal)[N]) : data(literal), size(N - 1) {}  // NOLINT
-  Piece(std::nullptr_t) {}  // NOLINT
+  Piece(std::nullptr_t) : end(true) {}  // NOLINT
 
   // Bytes that live until the pool's free_all(): static storage, or bytes of
   // a view() of a text of the same pool.  Never copied.
@@ -37,6 +41,7 @@ struct Piece {
     Piece p(nullptr);
     p.data = bytes.data() != nullptr ? bytes.data() : "";
     p.size = bytes.size();
+    p.end = false;
     return p;
   }
 
@@ -60,6 +65,9 @@ class TextPool {
   Text literal(std::string_view static_bytes);
   // Joins the pieces in order, up to the first null piece; null when the
   // first piece is null.  Joining k pieces costs O(k) whatever their sizes.
+  // Debug builds assert that a null text is the last piece or the first of
+  // an intended end: an absent text (an empty rule without an action, say)
+  // must not cut off the pieces after it, such as its parent's closing tags.
   Text join(std::initializer_list<Piece> pieces);
   // The same for a list whose length is known only at run time.
   Text join_pieces(std::span<const Piece> pieces);

@@ -23,13 +23,16 @@ TEST(TextJoin, TakesPiecesUpToTheFirstNull) {
     const char* name;
     std::vector<Piece> pieces;
     std::optional<std::string> want;
+    // A null text before other pieces: debug builds stop on it (below).
+    bool cuts = false;
   };
   const Case cases[] = {
       {"text then null", {a, nullptr}, "a"},
       {"null first", {nullptr, a}, std::nullopt},
-      {"null text first", {none, "x"}, std::nullopt},
+      {"null text first", {none, "x"}, std::nullopt, true},
       {"no pieces", {}, std::nullopt},
-      {"null in the middle drops the rest", {"x", a, none, "y"}, "xa"},
+      {"null in the middle drops the rest", {"x", a, none, "y"}, "xa", true},
+      {"null text last", {"x", a, none}, "xa"},
       {"empty pieces are not null", {"", pool.copy(""), "z"}, "z"},
       {"only empty pieces", {"", pool.copy("")}, ""},
       {"rope and literal", {bc, "!", a}, "bc!a"},
@@ -37,6 +40,12 @@ TEST(TextJoin, TakesPiecesUpToTheFirstNull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#ifndef NDEBUG
+    if (c.cuts) {
+      EXPECT_DEATH(pool.join_pieces(c.pieces), "cuts off the rest of a join");
+      continue;
+    }
+#endif
     Text t = pool.join_pieces(c.pieces);
     if (!c.want) {
       EXPECT_EQ(t, nullptr);
