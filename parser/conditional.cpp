@@ -1,7 +1,9 @@
 #include "parser/conditional.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -64,16 +66,37 @@ bool number_of(std::string_view text, double& out) {
     base = (text[1] == 'H' || text[1] == 'h') ? 16 : 8;
     text.remove_prefix(2);
   }
-  const std::string digits(text);
-  char* end = nullptr;
+  // from_chars reads the same in every locale (strtod takes the locale's
+  // decimal separator); the type character after the digits is left over.
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  std::from_chars_result r{};
   if (base == 10) {
-    out = std::strtod(digits.c_str(), &end);
+    r = std::from_chars(first, last, out, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Too large, or too small to be other than 0.
+      const bool tiny = std::string_view(first, static_cast<std::size_t>(r.ptr - first)).find_first_of("-") !=
+                        std::string_view::npos;
+      out = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
   } else {
-    out = static_cast<double>(std::strtoull(digits.c_str(), &end, base));
+    std::uint64_t n = 0;
+    r = std::from_chars(first, last, n, base);
+    if (r.ec == std::errc::result_out_of_range) n = std::numeric_limits<std::uint64_t>::max();
+    out = static_cast<double>(n);
   }
-  if (end == digits.c_str()) return false;
+  if (r.ptr == first) return false;
   if (negative) out = -out;
   return true;
+}
+
+// The whole text is a decimal number (what a constant given as text needs
+// to be taken as a number).
+bool whole_number(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  double n = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n, std::chars_format::general);
+  return r.ptr != text.data() && r.ptr == text.data() + text.size();
 }
 
 // The length of the double quote at the start of text: '"', or one of the
@@ -590,6 +613,11 @@ void finish_directive(Context& ctx) {
                           std::string("cannot evaluate the ") + what + " expression: " + reason);
     return false;
   };
+  // Unbalanced directives are reported at their line; the line counts as
+  // it would balanced (an extra #Else or #ElseIf picks no branch).
+  auto unbalanced = [&](const char* message) {
+    report_parse_error_at(ctx, c.directive_line, c.directive_text, message);
+  };
   auto truth = [&](const char* what) {
     if (!evaluate(0, what)) return false;
     if (value.kind == Kind::Boolean) return value.boolean;
@@ -626,26 +654,39 @@ void finish_directive(Context& ctx) {
     case IF_DIRECTIVE: {
       const bool outer = c.active();
       const bool on = outer && truth("#If");
-      c.blocks.push_back({outer, on, on});
+      c.blocks.push_back({outer, on, on, c.directive_line});
       break;
     }
     case ELSE_IF_DIRECTIVE: {
-      if (c.blocks.empty()) break;
+      if (c.blocks.empty()) {
+        unbalanced("#ElseIf without #If");
+        break;
+      }
       auto& b = c.blocks.back();
+      if (b.else_seen) unbalanced("#ElseIf after #Else");
       const bool on = b.outer_active && !b.taken && truth("#ElseIf");
       b.active = on;
       b.taken = b.taken || on;
       break;
     }
     case ELSE_DIRECTIVE: {
-      if (c.blocks.empty()) break;
+      if (c.blocks.empty()) {
+        unbalanced("#Else without #If");
+        break;
+      }
       auto& b = c.blocks.back();
+      if (b.else_seen) unbalanced("#Else after #Else");
       b.active = b.outer_active && !b.taken;
       b.taken = true;
+      b.else_seen = true;
       break;
     }
     case END_IF_DIRECTIVE:
-      if (!c.blocks.empty()) c.blocks.pop_back();
+      if (c.blocks.empty()) {
+        unbalanced("#End If without #If");
+        break;
+      }
+      c.blocks.pop_back();
       break;
     default:
       break;
@@ -667,12 +708,7 @@ ConstantValue constant_from_text(std::string_view text) {
   if (text.empty() || upper(text) == "TRUE") return boolean(true);
   if (upper(text) == "FALSE") return boolean(false);
   double n = 0;
-  if (number_of(text, n)) {
-    char* end = nullptr;
-    const std::string s(text);
-    std::strtod(s.c_str(), &end);
-    if (end != nullptr && *end == '\0') return number(n);
-  }
+  if (number_of(text, n) && whole_number(text)) return number(n);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return string_value(unquote(text));
   return string_value(std::string(text));
 }
@@ -695,6 +731,15 @@ int next_token(Context& ctx) {
   // The inactive line's element is made once its line end is read; after
   // that a comment of the same text may share its copy, so forget it.
   if (code != LINE_TERMINATOR) c.inactive_text = nullptr;
+  if (code == END_OF_INPUT && !c.ended) {
+    if (c.directive != 0) finish_directive(ctx);
+    c.ended = true;
+    // Innermost first, as the parser reports blocks left open.
+    for (auto b = c.blocks.rbegin(); b != c.blocks.rend(); ++b) {
+      report_parse_error_at(ctx, b->line, "#If", "'#If' opened on line " + std::to_string(b->line) + " is not closed");
+    }
+    return code;
+  }
   if (c.directive != 0) {
     if (code == LINE_TERMINATOR || code == END_OF_INPUT || code == ':') {
       finish_directive(ctx);
@@ -706,6 +751,7 @@ int next_token(Context& ctx) {
   if (is_evaluated_directive(code)) {
     c.directive = code;
     c.directive_line = ctx.scanner.lineno();
+    c.directive_text = std::string(ctx.scanner.token());
   }
   return code;
 }

@@ -46,12 +46,17 @@ struct ConditionalState {
     bool outer_active;  // the lines around the block are active
     bool taken;         // a branch of the block has been active
     bool active;        // the current branch is active
+    int line = 0;       // the line of its #If
+    bool else_seen = false;
   };
   std::vector<Block> blocks;
   std::map<std::string, ConstantValue> constants;  // by upper-case name
   // The directive line being read: its code, line and tokens.
   int directive = 0;
   int directive_line = 0;
+  std::string directive_text;
+  // The end of the input has been seen (and open #If blocks reported).
+  bool ended = false;
   DirectiveTokens line;
   // The text of the last inactive line handed to the parser as a COMMENT.
   Text inactive_text = nullptr;
@@ -60,6 +65,8 @@ struct ConditionalState {
     blocks.clear();
     constants.clear();
     directive = 0;
+    directive_text.clear();
+    ended = false;
     line.tokens.clear();
     inactive_text = nullptr;
   }

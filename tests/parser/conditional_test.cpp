@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "parser/conditional.h"
 #include "tests/parser/parse_helpers.h"
@@ -119,6 +122,54 @@ TEST(Conditional, UnevaluableDirectivesAreReportedAndInactive) {
     EXPECT_EQ(p.output.find("<Name>Lost</Name>"), std::string::npos) << expression;
     EXPECT_EQ(test::count_of(p.output, "<InactiveLine"), 2) << expression;
   }
+}
+
+// Unbalanced directives are syntax errors at their lines; the translation
+// goes on, in both languages.
+TEST(Conditional, UnbalancedDirectivesAreReportedAtTheirLines) {
+  const struct {
+    const char* source;
+    std::vector<std::pair<int, std::string>> errors;  // line, message
+    const char* kept;                                   // a module still in the document
+  } cases[] = {
+      {"#Else\nModule A\nEnd Module\n", {{1, "#Else without #If"}}, "A"},
+      {"Module A\nEnd Module\n#ElseIf X Then\n", {{3, "#ElseIf without #If"}}, "A"},
+      {"Module A\nEnd Module\n#End If\nModule B\nEnd Module\n", {{3, "#End If without #If"}}, "B"},
+      {"#If True Then\nModule A\nEnd Module\n#Else\n#ElseIf X Then\n#End If\n", {{5, "#ElseIf after #Else"}}, "A"},
+      {"Module A\nEnd Module\n#If True Then\n", {{3, "'#If' opened on line 3 is not closed"}}, "A"},
+      {"#If True Then\n#If False Then\n#Else\nModule A\nEnd Module\n",
+       {{2, "'#If' opened on line 2 is not closed"}, {1, "'#If' opened on line 1 is not closed"}},
+       "A"},
+      {"#If X Then\n#ElseIf Y Then\n#Else\nModule A\nEnd Module\n#End If\n", {}, "A"},
+  };
+  for (const Language language : {Language::Default, Language::Extended}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.source);
+      auto p = parse_conditional(c.source, {}, language);
+      EXPECT_EQ(p.result, 0);
+      EXPECT_NE(p.output.find(std::string("<Name>") + c.kept + "</Name>"), std::string::npos);
+      const auto& errors = p.ctx->syntax_errors;
+      ASSERT_EQ(errors.size(), c.errors.size());
+      for (std::size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i].line, c.errors[i].first);
+        EXPECT_EQ(errors[i].message, c.errors[i].second);
+      }
+    }
+  }
+}
+
+// Numbers in directives read alike whatever the locale's decimal separator.
+TEST(Conditional, NumbersInDirectivesIgnoreTheLocale) {
+  const char* const previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
+                     std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  auto p = parse_conditional("#If LEVEL = 2.5 And 1.5E1 = 15 Then\nModule Yes\nEnd Module\n#End If\n",
+                             {{"LEVEL", "2.5"}});
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_TRUE(p.reports().empty());
+  EXPECT_NE(p.output.find("<Name>Yes</Name>"), std::string::npos);
 }
 
 TEST(Conditional, ConstCountsFromItsLineAndNotInInactiveBranches) {
