@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -179,11 +180,12 @@ int goto_state(const Automaton& a, int state, int lhs) {
   return a.defgoto[nonterminal];
 }
 
-// Symbols at or above first_unlisted (tokens the scanner never returns)
-// are left out of the expected ones.
-std::string syntax_error_message(const Automaton& a, int state, int lookahead, int first_unlisted) {
+// The tokens the scanner never returns (the recovery's own) are left out of
+// the expected ones.
+std::string syntax_error_message(const Automaton& a, int state, int lookahead, std::array<int, 2> unlisted) {
   std::vector<int> expected;
-  for (int symbol = 0; symbol < a.ntokens && symbol < first_unlisted; ++symbol) {
+  for (int symbol = 0; symbol < a.ntokens; ++symbol) {
+    if (symbol == unlisted[0] || symbol == unlisted[1]) continue;
     bool found = false;
     if (explicit_action(a, state, symbol, &found) != 0) expected.push_back(symbol);
   }
@@ -325,8 +327,11 @@ class Mender {
   }
 
   bool enabled() const { return enabled_; }
-  // The inserted tokens come last among the terminals.
-  int first_unlisted() const { return enabled_ ? std::min(missing_end_, stray_end_) : a_.ntokens; }
+  // The tokens that only the recovery inserts.
+  std::array<int, 2> unlisted() const {
+    if (!enabled_) return {-1, -1};
+    return {missing_end_, stray_end_};
+  }
 
   // An End, Next or Loop that the parse cannot take here and whose block
   // is not open on the stack: reported; the caller skips the rest of its
@@ -334,9 +339,9 @@ class Mender {
   bool is_stray_end(const ParseStack& stack, std::size_t top, int lookahead) {
     if (!enabled_) return false;
     const int opener = end_opener_of(lookahead);
-    if (opener == 0 || innermost(stack, top, a_.symbol_of(opener)) != 0) return false;
-    if (Probe(a_, stack.states, top).shift(lookahead)) return false;
+    if (opener == 0 || Probe(a_, stack.states, top).shift(lookahead)) return false;
     if (!Probe(a_, stack.states, top).shift(stray_end_)) return false;
+    if (innermost(stack, top, a_.symbol_of(opener)) != 0) return false;
     std::string message = "'";
     message += ctx_.scanner.token();
     message += "' closes no open '";
@@ -388,10 +393,11 @@ class Mender {
     const BlockEnd* best = nullptr;
     std::size_t best_at = 0;
     for (const BlockEnd& e : kBlockEnds) {
-      const std::size_t at = innermost(stack, top, a_.symbol_of(e.opener));
-      if (at == 0 || (best != nullptr && at <= best_at)) continue;
+      // The probe first: it is short, the walk down the stack is not.
       Probe probe(a_, stack.states, top);
       if (!probe.shift(a_.symbol_of(e.end)) || !probe.shift(missing_end_)) continue;
+      const std::size_t at = innermost(stack, top, a_.symbol_of(e.opener));
+      if (at == 0 || (best != nullptr && at <= best_at)) continue;
       best = &e;
       best_at = at;
     }
@@ -443,8 +449,7 @@ class Mender {
       if (insertions_ < kMaxInsertions) {
         for (const Closing& c : closings) {
           const Tried here{top, stack_->states[top], c.symbol};
-          if (std::find(tried_.begin(), tried_.end(), here) != tried_.end()) continue;
-          tried_.push_back(here);
+          if (!tried_.insert(here).second) continue;
           if (try_insert(top, c.symbol, c.spelling)) {
             ++insertions_;
             return true;
@@ -519,10 +524,10 @@ class Mender {
     std::size_t top;
     int state;
     int symbol;
-    bool operator==(const Tried&) const = default;
+    auto operator<=>(const Tried&) const = default;
   };
   static constexpr int kMaxInsertions = 4 * static_cast<int>(kMaxDepth);
-  std::vector<Tried> tried_;
+  std::set<Tried> tried_;
   int insertions_ = 0;
 };
 
@@ -805,7 +810,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     if (mender.enabled() && lookahead == kEndSymbol) {
       // The end of the input completes the parse: nothing is abandoned.
       if (recovering == 0 && !end_reported) {
-        report_parse_error(ctx, syntax_error_message(a, state, lookahead, mender.first_unlisted()));
+        report_parse_error(ctx, syntax_error_message(a, state, lookahead, mender.unlisted()));
       }
       end_reported = true;
       recovering = kRecoveryTokens;
@@ -830,7 +835,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       }
       std::string message;
       try {
-        message = syntax_error_message(a, state, lookahead, mender.first_unlisted());
+        message = syntax_error_message(a, state, lookahead, mender.unlisted());
       } catch (const std::bad_alloc&) {
         message = "parse error; also virtual memory exhausted";
       }
