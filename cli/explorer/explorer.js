@@ -127,10 +127,16 @@
       const inDirective = directive || (name === 'Directive' && s !== null);
       for (let c = el.lastElementChild; c; c = c.previousElementSibling) stack.push([c, inDirective]);
     }
-    // Words that no element holds as its text are the constructs' keywords.
-    const word = /[A-Za-z_][A-Za-z0-9_]*/g;
-    for (let m; (m = word.exec(text));) {
-      if (kind[m.index] === 0 && kind[m.index + m[0].length - 1] === 0) kind.fill(KEYWORD, m.index, m.index + m[0].length);
+    // Words that no element holds as its text are the constructs' keywords;
+    // in input the parser skipped, strings, comments and words are told apart
+    // by their look alone.
+    const loose = /"(?:[^"\n]|"")*"?|'[^\n]*|[A-Za-z_][A-Za-z0-9_]*/g;
+    for (let m; (m = loose.exec(text));) {
+      const a = m.index, b = a + m[0].length, c = m[0][0];
+      if (kind[a] !== 0 || kind[b - 1] !== 0) continue;
+      if (!inError[a]) { if (c !== '"' && c !== "'") kind.fill(KEYWORD, a, b); continue; }
+      const k = c === '"' ? LITERAL : c === "'" ? COMMENT : RESERVED.has(m[0].toLowerCase()) ? KEYWORD : IDENT;
+      kind.fill(k, a, b);
     }
   }
 
