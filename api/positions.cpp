@@ -3,9 +3,9 @@
 // made it, and gives each element its span; the second writes the text with
 // the position attributes in the elements' start tags.
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,9 @@ namespace {
 constexpr std::size_t kSinkChunk = 64 * 1024;
 
 struct Element {
-  std::uint64_t insert_at = 0;  // the offset of the '>' or "/>" that ends its start tag
+  // Where its start tag ends (the '>' or the "/>"), counted from where the
+  // element before it has its start tag end.
+  std::uint32_t gap = 0;
   Span span;
 };
 
@@ -35,7 +37,7 @@ class SpanFinder {
     frames_.push_back(Frame{whole, 0, false});
   }
 
-  std::vector<Element>& elements() { return elements_; }
+  Blocks<Element>& elements() { return elements_; }
 
   void begin(std::uint32_t id) {
     const bool repeat = id < seen_.size() && seen_[id];
@@ -182,7 +184,10 @@ class SpanFinder {
     if (open_.empty()) return;
     Own& o = own_[open_.back().own];
     // The '>' just read, or the '/' before it.
-    elements_[o.element].insert_at = position_ - (empty ? 1 : 0);
+    const std::uint64_t at = position_ - (empty ? 1 : 0);
+    if (at - last_insert_ > ~std::uint32_t{0}) throw std::runtime_error("a document too large for source positions");
+    elements_[o.element].gap = static_cast<std::uint32_t>(at - last_insert_);
+    last_insert_ = at;
     if (empty) close_element();
   }
 
@@ -197,14 +202,30 @@ class SpanFinder {
 
   Span first_token_at_or_after(std::uint32_t at) const {
     const auto& t = record_.tokens;
-    auto it = std::lower_bound(t.begin(), t.end(), at, [](const Span& s, std::uint32_t x) { return s.begin < x; });
-    return it == t.end() ? Span{} : *it;
+    std::size_t lo = 0, hi = t.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (t[mid].begin < at) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo == t.size() ? Span{} : t[lo];
   }
 
   Span last_token_ending_by(std::uint32_t at) const {
     const auto& t = record_.tokens;
-    auto it = std::upper_bound(t.begin(), t.end(), at, [](std::uint32_t x, const Span& s) { return x < s.end; });
-    return it == t.begin() ? Span{} : *(it - 1);
+    std::size_t lo = 0, hi = t.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (t[mid].end <= at) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo == 0 ? Span{} : t[lo - 1];
   }
 
   static Span join(Span a, Span b) {
@@ -288,19 +309,32 @@ class SpanFinder {
   std::vector<Span> children_;
   std::vector<Own> own_;
   std::vector<Open> open_;
-  std::vector<Element> elements_;
+  Blocks<Element> elements_;
   State state_ = State::kText;
   char quote_ = 0;
   char last_ = 0;
   int match_ = 0;
   std::uint64_t offset_ = 0;    // of the run being read
   std::uint64_t position_ = 0;  // of the '>' that ends a start tag
+  std::uint64_t last_insert_ = 0;
 };
+
+// The decimal digits of v at p (at most 20); returns their end.
+char* digits(char* p, std::uint64_t v) {
+  char rev[20];
+  int n = 0;
+  do {
+    rev[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *p++ = rev[--n];
+  return p;
+}
 
 // The text with the attributes inserted, through the document encoder.
 class PositionWriter {
  public:
-  PositionWriter(const std::vector<Element>& elements, std::string_view raw, DocumentOut out)
+  PositionWriter(const Blocks<Element>& elements, std::string_view raw, DocumentOut out)
       : elements_(elements), raw_(raw), out_(out), encoder_(true) {
     index_.build(raw);
     stage_.reserve(kSinkChunk + 256);
@@ -311,7 +345,7 @@ class PositionWriter {
 
   void bytes(const char* data, std::size_t size) {
     while (size > 0) {
-      const std::uint64_t stop = next_ < elements_.size() ? elements_[next_].insert_at : ~std::uint64_t{0};
+      const std::uint64_t stop = next_ < elements_.size() ? at_ + elements_[next_].gap : ~std::uint64_t{0};
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, stop - offset_));
       put(data, n);
       data += n;
@@ -331,32 +365,32 @@ class PositionWriter {
 
  private:
   void insert() {
-    while (next_ < elements_.size() && elements_[next_].insert_at == offset_) {
+    while (next_ < elements_.size() && at_ + elements_[next_].gap == offset_) {
+      at_ += elements_[next_].gap;
       const Span span = elements_[next_].span;
       if (!span.none()) {
-        std::string& out = attributes_;
-        out.clear();
-        auto number = [&out](std::int64_t v) {
-          char digits[24];
-          const auto r = std::to_chars(digits, digits + sizeof digits, v);
-          out.append(digits, static_cast<std::size_t>(r.ptr - digits));
+        char buf[160];
+        char* p = buf;
+        auto text = [&p](std::string_view t) {
+          std::memcpy(p, t.data(), t.size());
+          p += t.size();
         };
         auto position = [&](std::uint32_t offset) {
           const LineColumn at = index_.at(offset);
-          number(at.line);
-          out += ':';
-          number(at.column);
+          p = digits(p, static_cast<std::uint64_t>(at.line));
+          *p++ = ':';
+          p = digits(p, static_cast<std::uint64_t>(at.column));
         };
-        out += " p:start=\"";
+        text(" p:start=\"");
         position(span.begin);
-        out += "\" p:end=\"";
+        text("\" p:end=\"");
         position(span.end);
-        out += "\" p:offset=\"";
-        number(span.begin);
-        out += "\" p:length=\"";
-        number(span.end - span.begin);
-        out += '"';
-        put(out.data(), out.size());
+        text("\" p:offset=\"");
+        p = digits(p, span.begin);
+        text("\" p:length=\"");
+        p = digits(p, span.end - span.begin);
+        *p++ = '"';
+        put(buf, static_cast<std::size_t>(p - buf));
       }
       if (!declared_) {
         // The root element declares the prefix, as its last attribute.
@@ -401,15 +435,15 @@ class PositionWriter {
     return (*out_.sink)(std::string_view(data, size));
   }
 
-  const std::vector<Element>& elements_;
+  const Blocks<Element>& elements_;
   std::string_view raw_;
   DocumentOut out_;
   SourceIndex index_;
   DocumentEncoder encoder_;
   std::string stage_;
   std::string encoded_;
-  std::string attributes_;
   std::size_t next_ = 0;
+  std::uint64_t at_ = 0;  // where the last element's start tag ended
   std::uint64_t offset_ = 0;
   bool declared_ = false;
   bool ok_ = true;
@@ -423,7 +457,7 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
   const Span whole{static_cast<std::uint32_t>(std::min(bom, raw.size())), static_cast<std::uint32_t>(raw.size())};
   const auto buffer = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   char* const chunk = buffer.get();
-  std::vector<Element> elements;
+  Blocks<Element> elements;
   {
     // First the spans: the bytes and the marks between them.
     SpanFinder finder(ctx.positions, whole);
@@ -452,7 +486,7 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
     elements = std::move(finder.elements());
   }
   // Only the root's declaration without a span of its own still goes in.
-  if (!elements.empty() && elements.front().span.none()) elements.front().span = whole;
+  if (!elements.empty() && elements[0].span.none()) elements[0].span = whole;
   if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) * 2);
   // Then the text again, the attributes put in.
   PositionWriter writer(elements, raw, out);

@@ -198,6 +198,20 @@ int main(int argc, char** argv) {
     Row("realistic 64x: translation / xmllint", Fixed(vs_lint, 2), "<= 1.0", Check(vs_lint <= 1.0));
     Row("realistic 64x: the same in processor time", Fixed(translation.cpu_seconds / lint.cpu_seconds, 2), "", "");
     Row("realistic 64x: translation / cat | cat", Fixed(translation.seconds / cat.seconds, 2), "", "");
+
+    // Source positions against a plain run of the same input, in turns.
+    const fs::path plain_dir = work / "plain", positions_dir = work / "positions";
+    const std::vector<Run> pair =
+        Interleaved(5, {{tool, "-q", "-j", "1", "-o", plain_dir.string(), realistic_in.string()},
+                        {tool, "-q", "-j", "1", "--positions", "-o", positions_dir.string(), realistic_in.string()}});
+    const double time_ratio = pair[1].seconds / pair[0].seconds;
+    const double peak_ratio = static_cast<double>(pair[1].peak_bytes) / static_cast<double>(pair[0].peak_bytes);
+    const bool both_ran = pair[0].status == 0 && pair[1].status == 0;
+    Row("realistic 64x: --positions s", Fixed(pair[1].seconds, 3), "", both_ran ? "" : Check(false));
+    Row("realistic 64x: --positions / plain time", Fixed(time_ratio, 2), "<= 1.3", Check(time_ratio <= 1.3));
+    Row("realistic 64x: --positions / plain peak", Fixed(peak_ratio, 2), "<= 1.5", Check(peak_ratio <= 1.5));
+    fs::remove_all(plain_dir);
+    fs::remove_all(positions_dir);
   }
 
   // A batch of 2,000 files of mixed sizes, and 1,000 three-line files.

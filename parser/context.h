@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,13 +30,40 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
+// A sequence that grows a block at a time: never copied, never twice its
+// size.  clear() keeps the blocks for the next translation.
+template <typename T>
+class Blocks {
+ public:
+  static constexpr std::size_t kShift = 15;
+  static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  void push_back(const T& v) {
+    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+    blocks_[size_ >> kShift][size_ & (kBlock - 1)] = v;
+    ++size_;
+  }
+  T& operator[](std::size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+  const T& operator[](std::size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+  T& back() { return (*this)[size_ - 1]; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 // What a translation with positions records: the span of each mark of the
-// texts, and every token but the line ends, in input order.
+// texts (mark 0 is none), and every token but the line ends, in input order.
 struct PositionRecord {
-  std::vector<Span> marks = std::vector<Span>(1);
-  std::vector<Span> tokens;
+  Blocks<Span> marks;
+  Blocks<Span> tokens;
+  PositionRecord() { clear(); }
   void clear() {
-    marks.assign(1, Span{});
+    marks.clear();
+    marks.push_back(Span{});
     tokens.clear();
   }
 };

@@ -687,7 +687,18 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       // one symbol on).
       if (a.r1[rule] != symbols->number && text != nullptr && ctx.pool.length(text) > 0) {
         const std::uint32_t mark = TextPool::mark_of(text);
-        if (mark == 0 || !(record.marks[mark] == core)) {
+        // A text that only joins its symbols' texts (a list growing, a
+        // symbol passed on) adds no element: the marks inside it suffice.
+        std::array<Text, 16> texts;
+        std::size_t n = 0;
+        for (int k = 0; k < length && n < texts.size(); ++k) {
+          const std::size_t entry = top + 1 - static_cast<std::size_t>(length) + static_cast<std::size_t>(k);
+          if (stack.lines[entry].symbol >= a.ntokens && stack.lines[entry].symbol != symbols->number) {
+            texts[n++] = stack.values[entry].text();
+          }
+        }
+        const bool joins = TextPool::only_joins(text, std::span<const Text>(texts.data(), n));
+        if (!joins && (mark == 0 || !(record.marks[mark] == core))) {
           const auto id = static_cast<std::uint32_t>(record.marks.size());
           record.marks.push_back(core);
           result.text() = ctx.pool.mark(text, id);

@@ -465,6 +465,17 @@ std::uint32_t TextPool::mark_of(Text t) { return t == nullptr ? 0 : t->spare & k
 
 bool TextPool::has_marks(Text t) { return t != nullptr && t->spare != 0; }
 
+bool TextPool::only_joins(Text t, std::span<const Text> parts) {
+  auto among = [&](const void* p) { return std::find(parts.begin(), parts.end(), p) != parts.end(); };
+  if (among(t)) return true;
+  if (t->flat != nullptr) return false;
+  for (std::uint32_t i = 0; i < t->count; ++i) {
+    const TextPart& part = t->parts()[i];
+    if (part.size != kChild || !among(part.ptr)) return false;
+  }
+  return true;
+}
+
 std::vector<TextPool::WalkFrame>& TextPool::walk_stack() const { return impl_->walk; }
 
 Text TextPool::replace(Text t, std::span<const Edit> edits) {

@@ -100,6 +100,8 @@ class TextPool {
   Text replace(Text t, std::span<const Edit> edits);
   // True when t or a text inside it carries a mark.
   static bool has_marks(Text t);
+  // True when t is one of parts, or only joins texts among them.
+  static bool only_joins(Text t, std::span<const Text> parts);
 
   // Calls v.bytes(data, size) for t's bytes in order, and v.begin(id) and
   // v.end(id) around the bytes of each marked node; iterative.

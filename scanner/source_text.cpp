@@ -97,7 +97,11 @@ void SourceIndex::build(std::string_view raw) {
   std::uint64_t i = bom_;
   std::int64_t line = 1;
   std::int64_t column = 1;
-  entries_.push_back(Entry{i, line, column, true});
+  auto entry = [&] {
+    entries_.push_back(Entry{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(line),
+                             static_cast<std::uint32_t>(column) & 0x7FFFFFFFu, 1});
+  };
+  entry();
   while (i < raw.size()) {
     if (encoding_ == SourceEncoding::Utf8) {
       // Printable ASCII in one sweep: the bulk of any source.
@@ -109,17 +113,17 @@ void SourceIndex::build(std::string_view raw) {
       column += static_cast<std::int64_t>(i - start);
       if (i == raw.size()) break;
     }
-    if (i - entries_.back().offset >= kCheckpoint) entries_.push_back(Entry{i, line, column, true});
+    if (i - entries_.back().offset >= kCheckpoint) entry();
     const Char c = char_at(raw, i, encoding_);
     if (c.first == kLf || c.first == kCr) {
       i += c.size;
       if (c.first == kCr && i + unit <= raw.size() && char_at(raw, i, encoding_).first == kLf) i += unit;
       ++line;
       column = 1;
-      entries_.push_back(Entry{i, line, column, true});
+      entry();
       continue;
     }
-    if (c.size != unit) entries_.back().simple = false;
+    if (c.size != unit) entries_.back().simple = 0;
     i += c.size;
     ++column;
   }
@@ -147,15 +151,15 @@ LineColumn SourceIndex::at(std::uint64_t offset) const {
       ++i;
     } else {
       auto it = std::upper_bound(entries_.begin(), entries_.end(), offset,
-                                 [](std::uint64_t o, const Entry& e) { return o < e.offset; });
+                                 [](std::uint64_t o, const Entry& e) { return o < std::uint64_t{e.offset}; });
       i = static_cast<std::size_t>(it - entries_.begin()) - 1;
     }
   }
   last_ = i;
   const Entry& e = entries_[i];
-  const std::int64_t chars = e.simple ? static_cast<std::int64_t>((offset - e.offset) / unit_size(encoding_))
-                                      : count(e.offset, offset);
-  return LineColumn{e.line, e.column + chars};
+  const std::int64_t chars = e.simple != 0 ? static_cast<std::int64_t>((offset - e.offset) / unit_size(encoding_))
+                                           : count(e.offset, offset);
+  return LineColumn{static_cast<std::int64_t>(e.line), static_cast<std::int64_t>(e.column) + chars};
 }
 
 LineColumn SourceCursor::at(std::string_view raw, std::uint64_t offset) {

@@ -45,7 +45,8 @@ struct LineColumn {
   std::int64_t column = 1;
 };
 
-// Lines and columns of input offsets.  Lines end at LF, CR LF or a lone CR;
+// Lines and columns of input offsets (an input under 4 GiB).  Lines end at
+// LF, CR LF or a lone CR;
 // a column counts the characters before the offset on its line, plus one:
 // each valid UTF-8 sequence, each other byte (read as Windows-1252), each
 // UTF-16 character (a surrogate pair is one).  A tab is one character.
@@ -57,12 +58,14 @@ class SourceIndex {
   SourceEncoding encoding() const { return encoding_; }
 
  private:
+  // Offsets, lines and columns in 32 bits: inputs with positions are
+  // smaller than 4 GiB.
   struct Entry {
-    std::uint64_t offset;
-    std::int64_t line;
-    std::int64_t column;
+    std::uint32_t offset;
+    std::uint32_t line;
+    std::uint32_t column : 31;
     // Every character from here to the next entry is one unit long.
-    bool simple;
+    std::uint32_t simple : 1;
   };
   std::int64_t count(std::uint64_t from, std::uint64_t to) const;
   std::string_view raw_;
