@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
   }
 
   if (!schema.empty() && !validate) return UsageError("--schema needs --validate");
-  if (html && (to_stdout || dump || !xpath.empty())) return UsageError("--html writes files: it goes with neither --stdout, --dump-tokens nor --xpath");
+  if (html && (to_stdout || dump || !xpath.empty())) return UsageError("--html writes files: not with --stdout, --dump-tokens, --xpath or --xpath-source");
   if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
   if (!files_from.empty()) {
     std::string error;

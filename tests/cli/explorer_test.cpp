@@ -125,6 +125,19 @@ TEST(Explorer, PagesBesideDocumentsAndAnIndexWithAFolder) {
   EXPECT_EQ(ReadAll((dir.path() / "src/a.xml").string()), quilvane::translate(kClean, "src/a.vb").document);
 }
 
+TEST(Explorer, WithPositionsThePageShowsTheDocumentWritten) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  ASSERT_EQ(RunTool(dir, "--html --positions -q a.vb").status, 0);
+  const std::string written = ReadAll((dir.path() / "a.xml").string());
+  EXPECT_NE(written.find("p:start=\"2:5\""), std::string::npos);
+  EXPECT_EQ(Data(ReadAll((dir.path() / "a.html").string()))["document"], written);
+  // Without --positions the page still has them, and the document does not.
+  ASSERT_EQ(RunTool(dir, "--html -q a.vb").status, 0);
+  EXPECT_EQ(ReadAll((dir.path() / "a.xml").string()).find("p:start"), std::string::npos);
+  EXPECT_EQ(Data(ReadAll((dir.path() / "a.html").string()))["document"], written);
+}
+
 TEST(Explorer, WhereTheIndexGoes) {
   struct Case {
     const char* args;
@@ -164,7 +177,8 @@ TEST(Explorer, WhereTheIndexGoes) {
 TEST(Explorer, HtmlGoesWithFilesOnly) {
   TempDir dir;
   dir.Write("a.vb", kClean);
-  for (const char* args : {"--html --stdout a.vb", "--html --dump-tokens a.vb", "--html --xpath //Name a.vb"}) {
+  for (const char* args : {"--html --stdout a.vb", "--html --dump-tokens a.vb", "--html --xpath //Name a.vb",
+                           "--html --xpath-source //Name a.vb"}) {
     const ToolRun run = RunTool(dir, args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_NE(run.err.find("quilvane: --html"), std::string::npos) << run.err;
