@@ -263,6 +263,15 @@ class Explorer(unittest.TestCase):
         self.assertEqual(self.selected_row()[0], "ImportsDirectiveCollection")
         tree.send_keys(Keys.ARROW_UP)
         self.assertEqual(self.selected_row()[0], "SourceFile")
+        tree.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)  # RootNamespaceDeclaration, open
+        self.assertEqual(self.selected_row()[0], "RootNamespaceDeclaration")
+        selected = self.css("#tree .n.sel")
+        tree.send_keys(Keys.ENTER)
+        self.assertEqual(selected.get_attribute("aria-expanded"), "false")
+        tree.send_keys(Keys.ENTER)
+        self.assertEqual(selected.get_attribute("aria-expanded"), "true")
+        tree.send_keys(Keys.ARROW_RIGHT)
+        self.assertEqual(self.selected_row()[0], "MemberCollection")
         tree.send_keys("/")
         self.assertEqual(self.js("return document.activeElement.id"), "query")
         self.assertEqual(self.requests(), [])
@@ -290,6 +299,7 @@ class Explorer(unittest.TestCase):
         inactive = [l.text for l in self.all("#source .l.inl")]
         self.assertIn("        broken (((", inactive)
         self.assertGreater(len(self.all("#source .x")), 0)
+        self.assertEqual(self.css("#L2 span").get_attribute("class"), "d")  # #If DEBUG Then
 
     def test_utf16_crlf_and_astral_characters(self):
         text = "Module M ' \U0001F600 \u00e9\r\n    Sub Greet()\r\n        F(\"\U0001F600\u00e9\", x)\r\n    End Sub\r\nEnd Module\r\n"
@@ -324,6 +334,12 @@ class Explorer(unittest.TestCase):
         self.assertTrue(self.css("#file").text.endswith(HOSTILE_NAME))
         self.assertEqual(self.all("img"), [])
         self.assertEqual(len(self.all("script")), 2)
+        # Tokens are coloured by kind: a comment, a keyword, an identifier, a literal.
+        kinds = {s.text: s.get_attribute("class") for s in self.all("#source .l span")}
+        self.assertEqual(kinds[HOSTILE_SOURCE.splitlines()[0]], "c")
+        self.assertEqual(kinds["Module"], "k")
+        self.assertEqual(kinds["F"], "i")
+        self.assertEqual(kinds['"</script><img src=x onerror=window.pwned=4>"'], "t")
         lines = [l.text for l in self.all("#source .l")]
         self.assertEqual(lines[0], HOSTILE_SOURCE.splitlines()[0])
         self.assertEqual(lines[3], HOSTILE_SOURCE.splitlines()[3])
