@@ -59,7 +59,7 @@ def start_browser():
     options = Options()
     options.binary_location = chromium
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--window-size=1400,860"):
+                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--window-size=1400,860"):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
