@@ -91,6 +91,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
       options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
   ctx.settings.conditional = options.conditional;
   ctx.settings.positions = options.positions;
+  ctx.pool.set_limit(static_cast<std::size_t>(options.memory_limit));
   ctx.settings.defines.clear();
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
   ctx.file_name.set(name);
@@ -150,7 +151,10 @@ Translation Run(qv::Context& ctx, std::string_view source, std::string_view name
     thrown = false;
   } catch (const std::bad_alloc&) {
     t.outcome = Outcome::OutOfMemory;
-    t.reason = "out of memory";
+    t.memory_limit_reached = ctx.pool.limit_reached();
+    t.reason = t.memory_limit_reached ? "out of memory: more than the memory limit of " +
+                                            std::to_string(options.memory_limit) + " bytes"
+                                      : "out of memory";
   } catch (const std::exception& e) {
     t.outcome = Outcome::Failed;
     t.reason = e.what();

@@ -1,6 +1,11 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +26,7 @@
 
 #include "cli/explorer.h"
 #include "cli/io.h"
+#include "cli/memory.h"
 #include "cli/progress.h"
 #include "cli/query.h"
 #include "cli/text.h"
@@ -53,13 +59,18 @@ struct FileResult {
 // What reports and messages call an input.
 std::string Shown(const Job& job) { return job.path == "-" ? "<stdin>" : job.path; }
 
+// Inputs above this size leave a translator whose arena is worth giving back.
+constexpr std::uint64_t kKeepTranslatorUpTo = 256 * 1024;
+
 class Worker {
  public:
-  explicit Worker(const RunSettings& settings) : settings_(settings), options_(settings.options) {
+  Worker(const RunSettings& settings, MemoryBudget* budget)
+      : settings_(settings), budget_(budget), share_(budget), options_(settings.options) {
     if (!settings.xpath.empty()) {
       query_ = std::make_unique<Query>(settings.xpath, settings.xpath_output, settings.options.positions);
       options_.positions = true;
     }
+    estimate_.mode_factor = !settings.xpath.empty() ? 4 : settings.to_stdout || !settings.checks.empty() || settings.html ? 2 : 1;
   }
 
   FileResult Process(const Job& job) {
@@ -73,6 +84,14 @@ class Worker {
       Fail(r, Shown(job) + ": " + e.what());
     }
     file_.Abort();
+    if (release_translator_) {
+      translator_ = quilvane::Translator();
+#if defined(__GLIBC__)
+      ::malloc_trim(0);
+#endif
+      release_translator_ = false;
+    }
+    share_.Set(0);
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return r;
   }
@@ -144,27 +163,38 @@ class Worker {
     suppress_ = false;
     if (!job.failure.empty()) return Fail(r, Shown(job) + ": " + job.failure);
     std::string error;
-    if (!ReadSource(job.path, settings_.max_input_size, source_, &error)) return Fail(r, Shown(job) + ": " + error);
+    // The memory budget: a file starts only when its estimated peak fits in
+    // what is left; one whose estimate alone is too large is never read.
+    const std::uint64_t budget = budget_->limit();
+    std::uint64_t read_limit = settings_.max_input_size;
+    struct stat st {};
+    const bool sized = job.path != "-" && ::stat(job.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (sized && static_cast<std::uint64_t>(st.st_size) <= read_limit) {
+      const auto size = static_cast<std::uint64_t>(st.st_size);
+      if (estimate_.First(size) > budget) return Fail(r, Shown(job) + ": cannot read: " + OverBudget(size));
+      share_.Set(estimate_.First(size));
+    } else if (!sized) {
+      // A stream's size is known only once it is read: it reads alone, and
+      // no further than the budget allows.
+      share_.Set(budget);
+      read_limit = std::min(read_limit, estimate_.LargestInput(budget));
+    }
+    if (!ReadSource(job.path, read_limit, source_, &error)) {
+      if (!sized && read_limit < settings_.max_input_size && error.rfind("cannot read: larger than", 0) == 0) {
+        error = "cannot read: " + OverBudget(read_limit + 1);
+      }
+      return Fail(r, Shown(job) + ": " + error);
+    }
     r.bytes_in = source_.size();
+    const std::uint64_t size = source_.size();
+    share_.Set(estimate_.First(size));
     // Reports and error lines go to a terminal: the name's control bytes are escaped there.
     const std::string name = Printable(Shown(job));
     // A document that is checked, queried or shown is held whole; otherwise
     // it streams into its file.
     const bool hold = settings_.to_stdout || query_ || !settings_.checks.empty() || settings_.html;
     int dirfd = -1;
-    bool opened = false;
-    std::string open_error;
-    quilvane::Translation t;
-    if (hold) {
-      t = translator_.translate(source_, name, options_);
-    } else {
-      opened = OpenOutput(job, dirfd, &open_error);
-      t = translator_.translate(source_, name, options_, [&](std::string_view bytes) {
-        r.bytes_out += bytes.size();
-        return opened && file_.Write(bytes);
-      });
-    }
-    // The checks read the source; it goes when the file is done.
+    // The checks and the page read the source; it goes when the file is done.
     struct ForgetSource {
       std::string& source;
       ~ForgetSource() {
@@ -178,6 +208,42 @@ class Worker {
         if (fd >= 0) ::close(fd);
       }
     } close_folder{dirfd};
+    bool opened = false;
+    std::string open_error;
+    quilvane::Translation t;
+    quilvane::Options options = options_;
+    auto attempt = [&] {
+      options.memory_limit = PeakEstimate::ArenaShare(share_.bytes(), size, estimate_.mode_factor);
+      if (hold) {
+        t = translator_.translate(source_, name, options);
+        return;
+      }
+      file_.Abort();
+      if (dirfd >= 0) ::close(dirfd);
+      dirfd = -1;
+      r.bytes_out = 0;
+      opened = OpenOutput(job, dirfd, &open_error);
+      t = translator_.translate(source_, name, options, [&](std::string_view bytes) {
+        r.bytes_out += bytes.size();
+        return opened && file_.Write(bytes);
+      });
+    };
+    attempt();
+    bool again = false;
+    if (t.memory_limit_reached && share_.bytes() < std::min(budget, estimate_.Worst(size))) {
+      // Past the first estimate (blank lines, one-token lines): once more
+      // under the worst one, as far as the budget goes.
+      again = true;
+      share_.Set(std::min(budget, estimate_.Worst(size)));
+      attempt();
+    }
+    // Its arena would stay beside the next file's share: given back after it.
+    release_translator_ = again || size > kKeepTranslatorUpTo;
+    if (t.memory_limit_reached) {
+      t.reason = "out of memory: its translation needs more than " + ApproximateSize(share_.bytes()) +
+                 ", the share of the memory budget (--memory-limit " + ApproximateSize(budget) +
+                 ") one file may have";
+    }
 
     r.lines = t.lines;
     r.syntax_errors = t.error_elements;
@@ -232,7 +298,19 @@ class Worker {
     if (settings_.html) WritePage(job, t, r);
   }
 
+  // Why a file of size bytes is refused, with the figures.
+  std::string OverBudget(std::uint64_t size) const {
+    return "its estimated peak memory of " + ApproximateSize(estimate_.First(size)) + " (" +
+           std::to_string(PeakEstimate::kFactor * estimate_.mode_factor) + " x " + ApproximateSize(size) +
+           " + " + ApproximateSize(PeakEstimate::kBase) + ") exceeds the memory budget of " +
+           ApproximateSize(budget_->limit()) + " (--memory-limit)";
+  }
+
   const RunSettings& settings_;
+  MemoryBudget* budget_;
+  BudgetShare share_;
+  PeakEstimate estimate_;
+  bool release_translator_ = false;
   quilvane::Translator translator_;
   quilvane::Options options_;
   std::unique_ptr<Query> query_;
@@ -345,9 +423,10 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   const unsigned threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, count)));
   std::vector<std::thread> workers;
   workers.reserve(threads);
+  MemoryBudget budget(settings.memory_limit);
   for (unsigned w = 0; w < threads && count > 0; ++w) {
     workers.emplace_back([&] {
-      Worker worker(settings);
+      Worker worker(settings, &budget);
       for (std::size_t i; (i = next.fetch_add(1)) < count;) {
         FileResult r = worker.Process(jobs[i]);
         std::lock_guard lock(mutex);

@@ -39,7 +39,9 @@ struct RunSettings {
   std::string report_path;
   ErrorFormat error_format = ErrorFormat::Block;
   bool fail_on_syntax_error = false;
-  std::uint64_t max_input_size = 1ull << 30;
+  std::uint64_t max_input_size = 30ull << 20;
+  // Bytes that the files in flight may take together at their peaks.
+  std::uint64_t memory_limit = 1ull << 30;
   // Asked of each document instead of writing it; the translation then
   // carries positions, whatever options.positions says.
   std::string xpath;

@@ -27,6 +27,7 @@
 #include "cli/explorer.h"
 #include "cli/inputs.h"
 #include "cli/io.h"
+#include "cli/memory.h"
 #include "cli/query.h"
 #include "cli/text.h"
 
@@ -78,7 +79,11 @@ const char kHelp[] =
     "                            a FIFO or device is written in place, a link's target replaced)\n"
     "      --error-format FORMAT syntax errors as report blocks (block) or as PATH:LINE:COLUMN: lines (gnu)\n"
     "      --fail-on-syntax-error  count a file with syntax errors as a failure\n"
-    "      --max-input-size SIZE refuse inputs larger than SIZE (K, M, G suffixes; default 1G)\n"
+    "      --max-input-size SIZE refuse inputs larger than SIZE (K, M, G suffixes; default 30M)\n"
+    "      --memory-limit SIZE   the memory the files in flight may take together (default: half of\n"
+    "                            the physical memory, or the control group's limit if lower); a file\n"
+    "                            starts when its estimated peak (64 times its size, plus 32M) fits\n"
+    "                            and is refused, unread, when that alone exceeds SIZE\n"
     "  -q, --quiet               no progress line and no summary\n"
     "      --verbose             also name each entry a folder search skips (FIFOs, devices)\n"
     "      --version             print the version and exit\n"
@@ -217,7 +222,8 @@ int main(int argc, char** argv) {
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false, html = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "1G", schema, encoding;
+  std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "30M", schema, encoding;
+  std::string memory_limit;
   std::vector<std::string> defines, inputs;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
@@ -245,6 +251,7 @@ int main(int argc, char** argv) {
   app.add_option("--error-format", error_format)->check(CLI::IsMember({"block", "gnu"}));
   app.add_flag("--fail-on-syntax-error", fail_on_syntax);
   app.add_option("--max-input-size", max_size);
+  app.add_option("--memory-limit", memory_limit);
   app.add_flag("-q,--quiet", quiet);
   app.add_flag("--verbose", verbose);
   app.add_option("inputs", inputs);
@@ -272,6 +279,10 @@ int main(int argc, char** argv) {
 
   RunSettings settings;
   if (!ParseSize(max_size, &settings.max_input_size)) return UsageError("--max-input-size: not a size: " + max_size);
+  settings.memory_limit = DefaultMemoryLimit();
+  if (!memory_limit.empty() && (!ParseSize(memory_limit, &settings.memory_limit) || settings.memory_limit == 0)) {
+    return UsageError("--memory-limit: not a size: " + memory_limit);
+  }
   InputOptions input_options;
   if (!shard.empty() && !ParseShard(shard, &input_options.shard, &input_options.shards)) {
     return UsageError("--shard: expected K/N with 1 <= K <= N: " + shard);

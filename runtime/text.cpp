@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <utility>
+#include <new>
 #include <vector>
 
 namespace qv {
@@ -75,6 +76,13 @@ class Arena {
 
   std::size_t used() const { return used_before_ + offset_; }
 
+  // 0: none.  A chunk that would take the arena past the limit is refused.
+  void set_limit(std::size_t bytes) {
+    limit_bytes_ = bytes;
+    limit_reached_ = false;
+  }
+  bool limit_reached() const { return limit_reached_; }
+
  private:
   static constexpr std::size_t kFirstChunk = 64 * 1024;
   static constexpr std::size_t kLargestStep = 64 * 1024 * 1024;
@@ -87,12 +95,24 @@ class Arena {
   void grow(std::size_t at_least) {
     std::size_t size = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestStep);
     size = std::max(size, at_least);
+    if (limit_bytes_ != 0) [[unlikely]] size = within_limit(size, at_least);
     if (current_ < chunks_.size()) used_before_ += offset_;
     // new[] of std::byte leaves the bytes uninitialised (and untouched pages
     // unmapped) and aligns for any fundamental type.
     chunks_.push_back(Chunk{std::unique_ptr<std::byte[]>(new std::byte[size]), size});
     current_ = chunks_.size() - 1;
     offset_ = 0;
+  }
+
+  // The size of the next chunk under the limit; throws when even at_least
+  // would pass it.  Out of line: the allocation path stays as small.
+  [[gnu::noinline, gnu::cold]] std::size_t within_limit(std::size_t size, std::size_t at_least) {
+    const std::size_t held = capacity();
+    if (held >= limit_bytes_ || limit_bytes_ - held < at_least) {
+      limit_reached_ = true;
+      throw std::bad_alloc();
+    }
+    return std::min(size, limit_bytes_ - held);
   }
 
   std::vector<Chunk> chunks_;
@@ -102,6 +122,8 @@ class Arena {
   // The current chunk, for the inline case; no room before the first.
   std::byte* base_ = nullptr;
   std::size_t limit_ = 0;
+  std::size_t limit_bytes_ = 0;
+  bool limit_reached_ = false;
 };
 
 // memcpy for the short runs that markup is made of, without a call.
@@ -570,6 +592,10 @@ std::uint64_t TextPool::bytes_copied() const { return impl_->copied; }
 std::size_t TextPool::capacity() const { return impl_->arena.capacity(); }
 
 std::size_t TextPool::used() const { return impl_->arena.used(); }
+
+void TextPool::set_limit(std::size_t bytes) { impl_->arena.set_limit(bytes); }
+
+bool TextPool::limit_reached() const { return impl_->arena.limit_reached(); }
 
 Text int_to_string(TextPool& pool, std::int32_t n) {
   char buf[16];

@@ -115,6 +115,10 @@ class TextPool {
   std::size_t capacity() const;
   // Bytes of arena in use by this translation's texts.
   std::size_t used() const;
+  // Caps the arena at bytes (0: no cap): growing past it throws
+  // std::bad_alloc and sets limit_reached() until the next set_limit().
+  void set_limit(std::size_t bytes);
+  bool limit_reached() const;
 
   // Reads a text's bytes into the caller's buffers, in order, iteratively.
   // It borrows the pool's scratch stack: one reader per pool at a time, and

@@ -140,6 +140,28 @@ TEST(Api, ReportsQuoteAtMostEightyBytesOfSource) {
   EXPECT_EQ(t.errors[0].token, "=");
 }
 
+// A memory limit ends a translation that needs more as OutOfMemory, says
+// so, and leaves the translator as good as new.
+TEST(Api, AMemoryLimitEndsALargerTranslationAndNothingElse) {
+  const std::string source = "Module M\nSub S()\n" + std::string(200000, '\n') + "End Sub\nEnd Module\n";
+  quilvane::Translator translator;
+  quilvane::Options limited;
+  limited.memory_limit = 1 << 20;
+  const auto t = translator.translate(source, "t.vb", limited);
+  EXPECT_EQ(t.outcome, quilvane::Outcome::OutOfMemory);
+  EXPECT_TRUE(t.memory_limit_reached);
+  EXPECT_EQ(t.document, "");
+  EXPECT_NE(t.reason.find("memory limit"), std::string::npos) << t.reason;
+  const auto unlimited = translator.translate(source, "t.vb");
+  EXPECT_TRUE(unlimited.ok()) << unlimited.reason;
+  EXPECT_FALSE(unlimited.memory_limit_reached);
+  EXPECT_EQ(unlimited.document, quilvane::translate(source, "t.vb").document);
+  limited.memory_limit = 1ull << 30;
+  const auto roomy = translator.translate(source, "t.vb", limited);
+  EXPECT_TRUE(roomy.ok()) << roomy.reason;
+  EXPECT_EQ(roomy.document, unlimited.document);
+}
+
 // A moved-from Translator starts afresh and gives what a new one gives.
 TEST(Api, AMovedFromTranslatorWorksWithAFreshState) {
   const std::string source = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";

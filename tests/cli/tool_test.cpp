@@ -444,12 +444,59 @@ TEST(BadInput, MemoryRunningOutIsThatFilesFailure) {
   dir.Write("a.vb", kClean);
   // A sparse file far larger than the memory the run may have.
   ::truncate(dir.Write("huge.vb", "").c_str(), 800ll << 20);
-  const ToolRun run = RunTool(dir, "", "; ulimit -v 400000; '" QV_TOOL "' -j 1 huge.vb a.vb 2>.err2; echo $? >.rc");
+  // Limits wide enough to let it be read, so that the allocation fails.
+  const ToolRun run = RunTool(
+      dir, "", "; ulimit -v 400000; '" QV_TOOL "' -j 1 --max-input-size 1G --memory-limit 64G huge.vb a.vb 2>.err2; echo $? >.rc");
   const std::string err = ReadAll((dir.path() / ".err2").string());
   EXPECT_EQ(ReadAll((dir.path() / ".rc").string()), "1\n") << err;
   EXPECT_TRUE(Has(err, "quilvane: huge.vb: cannot read: out of memory\n")) << err;
   EXPECT_TRUE(Has(err, "quilvane: 2 files, 3 lines, 0 syntax errors, 1 failure\n")) << err;
   EXPECT_TRUE(fs::exists(dir.path() / "a.xml"));
+}
+
+// Under a memory budget no file takes the process past it: under ulimit -v
+// a little above the budget, every file either is translated or fails
+// with the budget's own reason and figures; none meets the system's
+// out-of-memory, and the process is never killed.
+TEST(BadInput, TheMemoryBudgetKeepsTheBatchWithinItsMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under ulimit -v";
+#endif
+  TempDir dir;
+  const std::string sample = ReadAll(QV_SAMPLE);
+  std::string modules;
+  while (modules.size() < (2u << 20)) modules += sample + "\n";
+  for (int i = 0; i < 4; ++i) dir.Write("src/m" + std::to_string(i) + ".vb", modules);
+  dir.Write("src/blank.vb", std::string(3u << 19, '\n'));  // past the first estimate, within the second
+  std::string parens;
+  while (parens.size() < (2u << 20)) parens += ")\n";
+  dir.Write("src/parens.vb", parens);                      // past what the budget gives one file
+  dir.Write("src/big.vb", CommentLines(200000));           // 11 MB: its estimate alone is too large
+  const ToolRun run = RunTool(dir, "", "; ulimit -v 1500000; '" QV_TOOL
+                              "' -q -j 4 --memory-limit 600M src 2>.err2; echo $? >.rc");
+  const std::string err = ReadAll((dir.path() / ".err2").string());
+  EXPECT_EQ(ReadAll((dir.path() / ".rc").string()), "1\n") << err.substr(0, 2000);
+  EXPECT_TRUE(Has(err, "quilvane: src/big.vb: cannot read: its estimated peak memory of 716 MiB (64 x 11 MiB + 32 MiB) "
+                       "exceeds the memory budget of 600 MiB (--memory-limit)\n"))
+      << err.substr(0, 2000);
+  EXPECT_TRUE(Has(err, "quilvane: src/parens.vb: no document: out of memory: its translation needs more than 600 MiB, "
+                       "the share of the memory budget (--memory-limit 600 MiB) one file may have\n"))
+      << err.substr(0, 2000);
+  EXPECT_FALSE(Has(err, ": out of memory\n")) << err.substr(0, 2000);
+  EXPECT_FALSE(Has(err, "cannot read: out of memory")) << err.substr(0, 2000);
+  for (const char* out : {"m0.xml", "m1.xml", "m2.xml", "m3.xml", "blank.xml"}) {
+    EXPECT_TRUE(fs::exists(dir.path() / "src" / out)) << out;
+  }
+  // A budget too small for any file refuses each before it is read.
+  const ToolRun tiny = RunTool(dir, "-q --memory-limit 16M src/m0.vb");
+  EXPECT_EQ(tiny.status, 1);
+  EXPECT_TRUE(Has(tiny.err, "exceeds the memory budget of 16 MiB (--memory-limit)")) << tiny.err;
+  EXPECT_EQ(RunTool(dir, "--memory-limit 0 src/m0.vb").status, 2);
+  EXPECT_EQ(RunTool(dir, "--memory-limit lots src/m0.vb").status, 2);
+  // Standard input is held to the budget as it is read.
+  const ToolRun piped = RunTool(dir, "--stdout --memory-limit 100M -", "<src/big.vb");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_TRUE(Has(piped.err, "quilvane: <stdin>: cannot read: its estimated peak memory")) << piped.err;
 }
 
 TEST(BadInput, WriteErrorsAreToldWithTheSystemsReason) {

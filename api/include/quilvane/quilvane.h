@@ -56,6 +56,10 @@ struct Options {
   // written.  A byte the code page cannot decode becomes U+FFFD and is told
   // in Translation::warnings.
   std::string encoding;
+  // Bytes of working memory (the texts of the translation, which take the
+  // bulk of it) that one translation may take; 0: no limit.  A translation
+  // that needs more ends as OutOfMemory and memory_limit_reached is set.
+  std::uint64_t memory_limit = 0;
 };
 
 // True when Options::encoding may name this code page.
@@ -99,6 +103,8 @@ struct Translation {
   std::int32_t error_elements = 0;
   // When no document was made: why, in a few words.
   std::string reason;
+  // The translation needed more than Options::memory_limit.
+  bool memory_limit_reached = false;
 };
 
 // Receives the document in order, a run of bytes at a time; returning false

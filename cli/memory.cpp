@@ -1,0 +1,128 @@
+#include "cli/memory.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace qv::cli {
+
+namespace {
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// The limit file of this process's memory control group, "" when none.
+std::string CgroupLimitText() {
+  std::ifstream in("/proc/self/cgroup");
+  for (std::string line; std::getline(in, line);) {
+    // "0::/path" (v2) or "N:memory:/path" or "N:cpu,memory:/path" (v1).
+    const auto first = line.find(':');
+    const auto second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (controllers.empty()) {
+      std::string text = ReadSmallFile("/sys/fs/cgroup" + path + "/memory.max");
+      if (text.empty()) text = ReadSmallFile("/sys/fs/cgroup/memory.max");
+      if (!text.empty()) return text;
+    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+      std::string text = ReadSmallFile("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes");
+      if (text.empty()) text = ReadSmallFile("/sys/fs/cgroup/memory/memory.limit_in_bytes");
+      if (!text.empty()) return text;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::uint64_t MemoryLimitFrom(std::uint64_t physical, const std::string& cgroup_limit) {
+  std::uint64_t limit = physical / 2;
+  unsigned long long group = 0;
+  char extra = 0;
+  if (std::sscanf(cgroup_limit.c_str(), "%llu%c", &group, &extra) == 1 && group > 0) {
+    limit = std::min<std::uint64_t>(limit, group);
+  }
+  return limit;
+}
+
+std::uint64_t DefaultMemoryLimit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGE_SIZE);
+  const std::uint64_t physical =
+      pages > 0 && page_size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) : 0;
+  return MemoryLimitFrom(physical, CgroupLimitText());
+}
+
+std::uint64_t PeakEstimate::First(std::uint64_t bytes) const { return kBase + kFactor * mode_factor * bytes; }
+
+std::uint64_t PeakEstimate::Worst(std::uint64_t bytes) const { return kBase + kWorstFactor * mode_factor * bytes; }
+
+std::uint64_t PeakEstimate::LargestInput(std::uint64_t budget) const {
+  return budget <= kBase ? 0 : (budget - kBase) / (kFactor * mode_factor);
+}
+
+std::uint64_t PeakEstimate::ArenaShare(std::uint64_t estimate, std::uint64_t bytes, unsigned mode_factor) {
+  // The source itself, then about 0.4 of the texts again for the reader's
+  // stack and the rest; a held document takes the part of mode_factor.
+  const std::uint64_t fixed = PeakEstimate::kBase / 2 + bytes;
+  if (estimate <= fixed) return 1;
+  return std::max<std::uint64_t>(1, (estimate - fixed) * 5 / 7 / mode_factor);
+}
+
+std::string ApproximateSize(std::uint64_t bytes) {
+  static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes);
+  int unit = 0;
+  while (unit < 4 && value >= 1024) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  if (unit == 0) std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  else if (value < 10) std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  else std::snprintf(text, sizeof text, "%.0f %s", value, units[unit]);
+  return text;
+}
+
+void MemoryBudget::Acquire(std::uint64_t bytes) {
+  bytes = std::min(bytes, limit_);
+  std::unique_lock lock(mutex_);
+  const unsigned long ticket = next_ticket_++;
+  queue_.push_back(ticket);
+  changed_.wait(lock, [&] { return queue_.front() == ticket && held_ + bytes <= limit_; });
+  queue_.pop_front();
+  held_ += bytes;
+  changed_.notify_all();
+}
+
+void MemoryBudget::Release(std::uint64_t bytes) {
+  bytes = std::min(bytes, limit_);
+  std::lock_guard lock(mutex_);
+  held_ -= std::min(held_, bytes);
+  changed_.notify_all();
+}
+
+void BudgetShare::Set(std::uint64_t bytes) {
+  if (budget_ == nullptr || bytes == bytes_) return;
+  bytes = std::min(bytes, budget_->limit());
+  if (bytes < bytes_) {
+    budget_->Release(bytes_ - bytes);
+  } else {
+    // Give back first, then wait in line for the whole: two workers that
+    // each hold part and wait for more can never block each other.
+    budget_->Release(bytes_);
+    bytes_ = 0;
+    budget_->Acquire(bytes);
+  }
+  bytes_ = bytes;
+}
+
+}  // namespace qv::cli
