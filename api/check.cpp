@@ -1,7 +1,7 @@
 #include <climits>
 #include <string>
 
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 
 #include <quilvane/quilvane.h>
 
@@ -11,7 +11,7 @@ namespace quilvane {
 
 namespace {
 
-// The first error the reader reports, kept in the reader's own handler so
+// The first error the parser reports, kept in the parser's own handler so
 // that threads checking at once never share one.
 void KeepFirstError(void* arg, xmlErrorPtr error) {
   auto* first = static_cast<std::string*>(arg);
@@ -26,16 +26,20 @@ void KeepFirstError(void* arg, xmlErrorPtr error) {
 std::string check_document(std::string_view document) {
   detail::initialise_libxml();
   if (document.size() > static_cast<std::size_t>(INT_MAX)) return "line 0: document too large to check";
-  xmlTextReaderPtr reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
-                                               "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);
-  if (reader == nullptr) return "line 0: out of memory";
+  // The parser alone, without the reader's tree: building it looks each
+  // prefixed attribute's namespace up through every ancestor, which takes
+  // time quadratic in the depth of a document with positions.
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.serror = KeepFirstError;
   std::string first;
-  xmlTextReaderSetStructuredErrorHandler(reader, KeepFirstError, &first);
-  int rc;
-  while ((rc = xmlTextReaderRead(reader)) == 1) {
-  }
-  xmlFreeTextReader(reader);
-  if (rc < 0 && first.empty()) first = "line 0: not a well-formed document";
+  xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &first, nullptr, 0, nullptr);
+  if (ctxt == nullptr) return "line 0: out of memory";
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_HUGE);
+  const int rc = xmlParseChunk(ctxt, document.data(), static_cast<int>(document.size()), 1);
+  const bool well_formed = ctxt->wellFormed != 0 && rc == 0;
+  xmlFreeParserCtxt(ctxt);
+  if (!well_formed && first.empty()) first = "line 0: not a well-formed document";
   return first;
 }
 
