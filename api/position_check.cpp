@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include <libxml/xmlreader.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 
 #include <quilvane/quilvane.h>
 
 #include "api/positions.h"
 #include "libxml.h"
+#include "runtime/fragments.h"
 #include "runtime/utf8.h"
 #include "scanner/scanner.h"
 #include "scanner/tokens.h"
@@ -32,6 +34,8 @@ constexpr PositionReordering kReorderings[] = {
      "Name", "AttributeCollection AccessModifier OtherModifier Modifier ConversionType Charset"},
     {"EnumMember", "Name Value", "AttributeCollection"},
     {"GroupTypeNameOverride", "TypeName GenericList GenericType ArrayType NestedTypeName", "Declarator"},
+    {"ArrayType", "TypeName GenericList GenericType NestedTypeName", "ArgumentCollection RankListCount"},
+    {"CastExpression", "ObjectToCast", "TypeName"},
 };
 
 }  // namespace
@@ -46,7 +50,7 @@ namespace {
 
 using qv::SourceToken;
 
-constexpr std::string_view kNamespace = "urn:quilvane:positions";
+constexpr std::string_view kNamespace = kPositionsNamespace;
 
 bool HasWord(std::string_view words, std::string_view word) {
   while (!words.empty()) {
@@ -54,6 +58,15 @@ bool HasWord(std::string_view words, std::string_view word) {
     if (words.substr(0, space) == word) return true;
     if (space == std::string_view::npos) break;
     words.remove_prefix(space + 1);
+  }
+  return false;
+}
+
+// Whether in parent a child named child may stand before siblings it
+// follows in the source.
+bool MovedInto(std::string_view parent, std::string_view child) {
+  for (const auto& r : qv::position_reorderings()) {
+    if (HasWord(r.parents, parent) && HasWord(r.earlier, child)) return true;
   }
   return false;
 }
@@ -76,9 +89,9 @@ bool MayStandBefore(std::string_view parent, std::string_view earlier, std::stri
 
 // The input as the scanner and the document read it: where each character
 // starts, its line and column, and the text of a byte range.
-class SourceMap {
+class InputIndex {
  public:
-  explicit SourceMap(std::string_view source) : source_(source), column_(source.size() + 1, 0) {
+  explicit InputIndex(std::string_view source) : source_(source), column_(source.size() + 1, 0) {
     const auto* s = reinterpret_cast<const unsigned char*>(source.data());
     const std::size_t n = source.size();
     line_starts_.push_back(0);
@@ -106,12 +119,12 @@ class SourceMap {
   }
 
   // The text of [offset, offset + length) as the document writes it: UTF-8,
-  // without the control characters XML forbids.
+  // without the characters XML forbids (C0 controls, U+FFFE, U+FFFF).
   std::string Slice(std::size_t offset, std::size_t length) const {
     std::string utf8;
     const std::string_view bytes = source_.substr(offset, length);
     if (encoding_ == Encoding::Utf8) {
-      utf8 = qv::DocumentTextToUtf8(bytes);
+      utf8 = qv::DocumentTextToUtf8(qv::without_xml_forbidden(bytes));
     } else {
       std::uint32_t high = 0;
       for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -132,15 +145,9 @@ class SourceMap {
         }
       }
       if (high != 0 || bytes.size() % 2 != 0) qv::append_utf8(utf8, 0xFFFD);
-      utf8 = qv::DocumentTextToUtf8(utf8);
+      utf8 = qv::DocumentTextToUtf8(qv::without_xml_forbidden(utf8));
     }
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r') out += c;
-    }
-    return out;
+    return utf8;
   }
 
  private:
@@ -262,9 +269,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A comment token as written, for its text: ' or REM before it.
+// A comment token as written, for its text: ', REM or (in the extended
+// language) a typographic single quote before it.
 bool IsCommentOf(std::string_view slice, std::string_view text) {
   if (!slice.empty() && slice[0] == '\'') return slice.substr(1) == text;
+  if (slice.starts_with("\xE2\x80\x98") || slice.starts_with("\xE2\x80\x99")) return slice.substr(3) == text;
   return slice.size() >= 3 && EqualsIgnoringCase(slice.substr(0, 3), "REM") && slice.substr(3) == text;
 }
 
@@ -289,12 +298,14 @@ bool IsNumberPart(std::string_view e) {
   return e == "LiteralSign" || e == "LiteralValue" || e == "LiteralExponent" || e == "LiteralType";
 }
 
-// The elements whose span is one token of the input.
+// The elements whose span is one token of the input.  (An empty element
+// for a keyword may stand for the words after it too: Static Dim,
+// MyBase.New.)
 bool IsSingleToken(std::string_view e) {
   return e == "Name" || e == "Child" || e == "SimpleType" || e == "BooleanLiteral" || e == "StringLiteral" ||
          e == "CharacterLiteral" || e == "DateLiteral" || IsNumberElement(e) || e == "OpeningComment" ||
          e == "ClosingComment" || e == "AccessModifier" || e == "OtherModifier" || e == "Modifier" ||
-         e == "ColonSeperated" || !KeywordOf(e).empty();
+         e == "ColonSeperated";
 }
 
 // The elements whose text the slice is held to.
@@ -302,6 +313,11 @@ bool KeepsText(std::string_view e) {
   return IsSingleToken(e) || IsNumberPart(e) || e == "CommentLine" || e == "InactiveLine" || e == "BlankLine" ||
          e == "Setting" || e == "Charset" || e == "Library" || e == "GenericType";
 }
+
+struct ChildSpan {
+  std::size_t start, end;
+  std::string name;
+};
 
 struct Frame {
   std::string name;
@@ -316,7 +332,7 @@ struct Frame {
   // As the nearest positioned ancestor of later elements:
   std::vector<std::pair<std::string, std::size_t>> child_ends;  // the furthest end of earlier children, by name
   bool reordered = false;
-  std::vector<std::pair<std::size_t, std::size_t>> child_spans;  // sorted by start, when reordered
+  std::vector<ChildSpan> child_spans;  // the children that may stand out of source order
 };
 
 bool Overlap(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
@@ -333,17 +349,34 @@ class Checker {
 
   std::string Run(std::string_view document) {
     qv_detail_init();
-    if (document.size() > static_cast<std::size_t>(INT_MAX)) return "line 0: document too large to check";
-    xmlTextReaderPtr reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
-                                                 "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES);
-    if (reader == nullptr) return "line 0: out of memory";
-    xmlTextReaderSetStructuredErrorHandler(reader, KeepFirstError, &xml_error_);
-    int rc;
-    while (problem_.empty() && (rc = xmlTextReaderRead(reader)) == 1) Node(reader);
-    xmlFreeTextReader(reader);
+    // SAX, not the reader: a tree builder looks each prefixed attribute's
+    // namespace up through every ancestor, which is quadratic in depth.
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = StartElement;
+    sax.endElementNs = EndElement;
+    sax.characters = Characters;
+    sax.cdataBlock = Characters;
+    sax.serror = KeepFirstError;
+    ctxt_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+    if (ctxt_ == nullptr) return "line 0: out of memory";
+    xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES);
+    constexpr std::size_t kChunk = 1 << 20;
+    std::size_t at = 0;
+    do {
+      const std::size_t n = std::min(kChunk, document.size() - at);
+      const bool last = at + n == document.size();
+      if (xmlParseChunk(ctxt_, document.data() + at, static_cast<int>(n), last ? 1 : 0) != 0 && xml_error_.empty()) {
+        xml_error_ = "line 0: not a well-formed document";
+      }
+      at += n;
+    } while (at < document.size() && problem_.empty() && xml_error_.empty());
+    const bool well_formed = ctxt_->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt_);
+    ctxt_ = nullptr;
     if (!problem_.empty()) return problem_;
     if (!xml_error_.empty()) return xml_error_;
-    if (rc < 0) return "line 0: not a well-formed document";
+    if (!well_formed) return "line 0: not a well-formed document";
     if (!seen_root_) return "line 0: no root element";
     CheckCoverage();
     CheckTokenBounds();
@@ -354,65 +387,67 @@ class Checker {
   static void qv_detail_init();
 
   static void KeepFirstError(void* arg, xmlErrorPtr error) {
-    auto* first = static_cast<std::string*>(arg);
-    if (error == nullptr || error->level < XML_ERR_ERROR || !first->empty()) return;
+    auto* self = static_cast<Checker*>(arg);
+    if (error == nullptr || error->level < XML_ERR_ERROR || !self->xml_error_.empty()) return;
     std::string message = error->message != nullptr ? error->message : "XML error";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    *first = "line " + std::to_string(error->line) + ": " + message;
+    self->xml_error_ = "line " + std::to_string(error->line) + ": " + message;
+  }
+
+  static std::string_view View(const xmlChar* s) {
+    return s != nullptr ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+  }
+
+  static void StartElement(void* arg, const xmlChar* localname, const xmlChar*, const xmlChar*, int nb_namespaces,
+                           const xmlChar** namespaces, int nb_attributes, int, const xmlChar** attributes) {
+    auto* self = static_cast<Checker*>(arg);
+    if (!self->problem_.empty()) return;
+    self->Start(View(localname), nb_namespaces, namespaces, nb_attributes, attributes);
+    if (!self->problem_.empty()) xmlStopParser(self->ctxt_);
+  }
+
+  static void EndElement(void* arg, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* self = static_cast<Checker*>(arg);
+    if (!self->problem_.empty()) return;
+    self->End();
+    if (!self->problem_.empty()) xmlStopParser(self->ctxt_);
+  }
+
+  static void Characters(void* arg, const xmlChar* text, int length) {
+    auto* self = static_cast<Checker*>(arg);
+    if (!self->stack_.empty() && self->stack_.back().keeps_text) {
+      self->stack_.back().text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    }
   }
 
   void Fail(const Frame& f, const std::string& message) {
     if (problem_.empty()) problem_ = "line " + std::to_string(f.line) + ": element " + f.name + ": " + message;
   }
 
-  void Node(xmlTextReaderPtr reader) {
-    switch (xmlTextReaderNodeType(reader)) {
-      case XML_READER_TYPE_ELEMENT: {
-        const bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
-        Start(reader);
-        if (empty && problem_.empty()) End();
-        break;
-      }
-      case XML_READER_TYPE_END_ELEMENT:
-        End();
-        break;
-      case XML_READER_TYPE_TEXT:
-      case XML_READER_TYPE_CDATA:
-      case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-        if (!stack_.empty() && stack_.back().keeps_text) {
-          const xmlChar* value = xmlTextReaderConstValue(reader);
-          if (value != nullptr) stack_.back().text += reinterpret_cast<const char*>(value);
-        }
-        break;
-      default:
-        break;
-    }
-  }
-
-  void Start(xmlTextReaderPtr reader) {
+  void Start(std::string_view name, int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+             const xmlChar** attributes) {
     Frame f;
-    f.name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
-    f.line = static_cast<int>(xmlGetLineNo(xmlTextReaderCurrentNode(reader)));
+    f.name = std::string(name);
+    f.line = xmlSAX2GetLineNumber(ctxt_);
     if (!stack_.empty()) stack_.back().has_elements = true;
     const bool root = stack_.empty();
+    bool declared = false;
+    for (int i = 0; i < nb_namespaces; ++i) {
+      if (View(namespaces[2 * i + 1]) != kNamespace) continue;
+      if (!root) return Fail(f, "declares the positions namespace again");
+      declared = View(namespaces[2 * i]) == "p";
+    }
     if (root) {
       seen_root_ = true;
-      xmlChar* ns = xmlTextReaderLookupNamespace(reader, reinterpret_cast<const xmlChar*>("p"));
-      const bool declared = ns != nullptr && std::string_view(reinterpret_cast<const char*>(ns)) == kNamespace;
-      xmlFree(ns);
       if (!declared) return Fail(f, "the root declares no xmlns:p=\"" + std::string(kNamespace) + "\"");
     }
     std::string start, end, offset, length;
     int found = 0;
-    while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
-      const xmlChar* uri = xmlTextReaderConstNamespaceUri(reader);
-      const std::string_view local = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
-      const std::string value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
-      if (xmlTextReaderIsNamespaceDecl(reader) == 1) {
-        if (!root && value == kNamespace) return Fail(f, "declares the positions namespace again");
-        continue;
-      }
-      if (uri == nullptr || std::string_view(reinterpret_cast<const char*>(uri)) != kNamespace) continue;
+    for (int i = 0; i < nb_attributes; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      if (View(a[2]) != kNamespace) continue;
+      const std::string_view local = View(a[0]);
+      const std::string value(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
       if (local == "start") start = value;
       else if (local == "end") end = value;
       else if (local == "offset") offset = value;
@@ -420,7 +455,6 @@ class Checker {
       else return Fail(f, "unknown position attribute " + std::string(local));
       ++found;
     }
-    xmlTextReaderMoveToElement(reader);
     for (int i = static_cast<int>(stack_.size()) - 1; i >= 0; --i) {
       if (stack_[i].positioned) {
         f.positioned_parent = i;
@@ -494,15 +528,19 @@ class Checker {
       }
     }
     if (parent.reordered) {
-      auto& spans = parent.child_spans;
-      auto at = std::lower_bound(spans.begin(), spans.end(), std::make_pair(f.start, f.end));
-      for (auto it = at == spans.begin() ? at : at - 1; it != spans.end() && it->first <= f.end; ++it) {
-        if (Overlap(it->first, it->second, f.start, f.end)) {
-          return Fail(f, "its span " + Where(f.start) + "-" + Where(f.end) + " overlaps a sibling's (" +
-                             Where(it->first) + "-" + Where(it->second) + ")");
+      // Earlier siblings out of source order are not held by the test
+      // above: they must not cross this one, but may lie inside it (taken
+      // out of it, as a group's type from its last declarator).
+      for (const ChildSpan& moved : parent.child_spans) {
+        if (!MayStandBefore(parent.name, moved.name, f.name) || !Overlap(moved.start, moved.end, f.start, f.end)) {
+          continue;
+        }
+        if (moved.start < f.start || moved.end > f.end) {
+          return Fail(f, "its span " + Where(f.start) + "-" + Where(f.end) + " overlaps that of its sibling " +
+                             moved.name + " (" + Where(moved.start) + "-" + Where(moved.end) + ")");
         }
       }
-      spans.insert(at, {f.start, f.end});
+      if (MovedInto(parent.name, f.name)) parent.child_spans.push_back({f.start, f.end, f.name});
     }
     auto seen = std::find_if(parent.child_ends.begin(), parent.child_ends.end(),
                              [&](const auto& e) { return e.first == f.name; });
@@ -542,11 +580,51 @@ class Checker {
     }
     const std::string_view keyword = KeywordOf(f.name);
     if (!keyword.empty()) {
-      if (!EqualsIgnoringCase(slice, keyword)) differs(("not the keyword " + std::string(keyword)).c_str());
+      const bool word = slice.size() == keyword.size() ||
+                        (slice.size() > keyword.size() && !std::isalnum(static_cast<unsigned char>(slice[keyword.size()])) &&
+                         slice[keyword.size()] != '_');
+      if (!word || !EqualsIgnoringCase(std::string_view(slice).substr(0, keyword.size()), keyword)) {
+        differs(("not the keyword " + std::string(keyword)).c_str());
+      }
+      return;
+    }
+    if (f.name == "Name" || f.name == "Child") {
+      // An escaped name is written without its brackets; a region's name
+      // is its string between single quotes.
+      const bool region = !stack_.empty() && stack_.back().name == "StartRegionDirective";
+      if (region ? text != "'" + slice + "'" : !f.has_elements && slice != text && slice != "[" + text + "]") {
+        differs("not its name as written");
+      }
+      return;
+    }
+    if (f.name == "SimpleType" && slice != text) {
+      // The type a conversion function's keyword stands for (CInt: Integer).
+      static constexpr std::pair<std::string_view, std::string_view> kConversions[] = {
+          {"CBool", "Boolean"}, {"CByte", "Byte"},     {"CChar", "Char"},     {"CDate", "Date"},
+          {"CDbl", "Double"},   {"CDec", "Decimal"},   {"CInt", "Integer"},   {"CLng", "Long"},
+          {"CObj", "Object"},   {"CSByte", "SByte"},   {"CShort", "Short"},   {"CSng", "Single"},
+          {"CStr", "String"},   {"CUInt", "UInteger"}, {"CULng", "ULong"},    {"CUShort", "UShort"},
+      };
+      for (const auto& [keyword, type] : kConversions) {
+        if (EqualsIgnoringCase(slice, keyword) && text == type) return;
+      }
+      return differs("not its type as written");
+    }
+    if (f.name == "Library") {
+      // The Lib string, with or without its keyword.
+      std::string_view rest = slice;
+      if (rest.size() > 3 && EqualsIgnoringCase(rest.substr(0, 3), "Lib") && IsBlank(rest[3])) {
+        rest.remove_prefix(3);
+        while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+      }
+      if (rest != text) differs("not its Lib string");
       return;
     }
     if (f.name == "StringLiteral") {
-      if (text != slice && text != "\"" + slice + "\"") differs("not its string literal");
+      // After a bang (a!b, a![b]) the name stands as a string.
+      std::string_view name = slice;
+      if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+      if (text != slice && text != "\"" + std::string(name) + "\"") differs("not its string literal");
     } else if (f.name == "CharacterLiteral") {
       // 'x' for "x"c, the quote doubled in the source.
       std::string want;
@@ -681,7 +759,7 @@ class Checker {
     }
   }
 
-  SourceMap map_;
+  InputIndex map_;
   std::string_view source_;
   const Options& options_;
   std::vector<Frame> stack_;
@@ -697,6 +775,7 @@ class Checker {
   std::string problem_;
   std::string xml_error_;
   bool seen_root_ = false;
+  xmlParserCtxtPtr ctxt_ = nullptr;
 };
 
 void Checker::qv_detail_init() { detail::initialise_libxml(); }

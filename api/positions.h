@@ -29,12 +29,12 @@ bool for_each_source_token(std::string_view source, const quilvane::Options& opt
 // A place where the document writes children out of source order: inside
 // one of parents, a child named in earlier stands before siblings named in
 // later, although in the source it follows them.  Names are separated by
-// spaces.  docs/vocabulary.md lists the same rows (a test holds them equal).
+// spaces.  docs/vocabulary.md lists the same rows, each with an example (a
+// test holds the lists equal).
 struct PositionReordering {
   std::string_view parents;
   std::string_view earlier;
   std::string_view later;
-  std::string_view example;
 };
 
 std::span<const PositionReordering> position_reorderings();
