@@ -72,7 +72,9 @@ const char kHelp[] =
     "      --xpath-source EXPR   print the source text of each node EXPR matches after PATH:LINE:COLUMN:\n"
     "      --html                also write an explorer page FILE.html beside each document, and with\n"
     "                            a folder or several files an index.html of the run (open it in a browser)\n"
-    "      --verify              check that each document is well-formed before it is written\n"
+    "      --verify              check that each document is well-formed before it is written;\n"
+    "                            with --positions, also that every span holds (nested, in source\n"
+    "                            order, columns agreeing with offsets, each token covered)\n"
     "      --validate            check each document against the installed schema before it is written\n"
     "      --schema FILE         with --validate, the RELAX NG schema to check against\n"
     "      --report FILE         write one JSON line per input to FILE (- for standard output;\n"
@@ -351,6 +353,12 @@ int main(int argc, char** argv) {
   if (verify) {
     settings.checks.push_back({"not a well-formed document", [](std::string_view document, std::string_view) {
                                  return quilvane::check_document(document);
+                               }});
+  }
+  if (verify && settings.options.positions) {
+    const quilvane::Options options = settings.options;
+    settings.checks.push_back({"positions do not hold", [options](std::string_view document, std::string_view source) {
+                                 return quilvane::check_positions(document, source, options);
                                }});
   }
   if (validate) {
