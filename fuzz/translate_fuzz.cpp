@@ -2,7 +2,9 @@
 // well-formed, and two fresh translators (one of them streaming the document
 // as the tool does) must give the same bytes, reports and outcome.  The
 // extended language gives a document for every input, unless the input is
-// too deep for the parser's stack or memory runs out.
+// too deep for the parser's stack or memory runs out.  With positions the
+// invariants of every span must hold, and the document less its position
+// attributes must be the plain one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,60 @@ namespace {
 [[noreturn]] void fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "translate_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
   std::abort();
+}
+
+// The document without its position attributes and their namespace
+// declaration: they are read only inside start tags.
+std::string without_positions(std::string_view doc) {
+  std::string out;
+  out.reserve(doc.size());
+  std::size_t i = 0;
+  while (i < doc.size()) {
+    if (doc.compare(i, 9, "<![CDATA[") == 0) {
+      const std::size_t end = doc.find("]]>", i);
+      const std::size_t stop = end == std::string_view::npos ? doc.size() : end + 3;
+      out.append(doc.substr(i, stop - i));
+      i = stop;
+    } else if (doc[i] == '<') {
+      // A tag: its quoted values are copied whole; a position attribute or
+      // the declaration is left out with the blank before it.
+      char quote = 0;
+      for (; i < doc.size(); ++i) {
+        const char c = doc[i];
+        if (quote == 0 && c == ' ' && (doc.compare(i, 3, " p:") == 0 || doc.compare(i, 9, " xmlns:p=") == 0)) {
+          const std::size_t open = doc.find('"', i);
+          const std::size_t close = open == std::string_view::npos ? open : doc.find('"', open + 1);
+          if (close == std::string_view::npos) fail("an unterminated position attribute", "");
+          i = close;
+          continue;
+        }
+        out += c;
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+          quote = c;
+        } else if (c == '>') {
+          ++i;
+          break;
+        }
+      }
+    } else {
+      out += doc[i++];
+    }
+  }
+  return out;
+}
+
+void check_positions(std::string_view source, quilvane::Options options, const quilvane::Translation& plain) {
+  options.positions = true;
+  quilvane::Translator translator;
+  const quilvane::Translation t = translator.translate(source, "fuzz.vb", options);
+  if (t.outcome != plain.outcome) fail("outcomes differ with positions", t.reason + " / " + plain.reason);
+  if (t.reports != plain.reports) fail("reports differ with positions", "");
+  if (!t.ok()) return;
+  if (without_positions(t.document) != plain.document) fail("positions change the document", "");
+  const std::string problem = quilvane::check_positions(t.document, source, options);
+  if (!problem.empty()) fail("positions do not hold", problem);
 }
 
 void check(std::string_view source, const quilvane::Options& options, bool document_for_every_input = false) {
@@ -44,6 +100,7 @@ void check(std::string_view source, const quilvane::Options& options, bool docum
       fail("no document in the extended language", a.reason);
     }
   }
+  check_positions(source, options, a);
 }
 
 }  // namespace

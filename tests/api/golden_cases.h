@@ -39,6 +39,7 @@ inline quilvane::Options OptionsOfCase(const fs::path& vb) {
     if (words[i] == "--extended") options.language = quilvane::Language::Extended;
     if (words[i] == "--conditional") options.conditional = true;
     if (words[i] == "--encoding" && i + 1 < words.size()) options.encoding = words[++i];
+    if (words[i] == "--positions") options.positions = true;
     if (words[i] == "-D" && i + 1 < words.size()) {
       const std::string& d = words[++i];
       const auto eq = d.find('=');

@@ -71,7 +71,9 @@ TEST(Positions, RemovedTheyLeaveTheDocumentWithout) {
   for (const auto& c : cases) {
     quilvane::Options with = c.options;
     with.positions = true;
-    const auto plain = translator.translate(c.source, c.vb.filename().string(), c.options);
+    quilvane::Options without = c.options;
+    without.positions = false;  // the positions area's cases have them on
+    const auto plain = translator.translate(c.source, c.vb.filename().string(), without);
     const auto marked = translator.translate(c.source, c.vb.filename().string(), with);
     ASSERT_EQ(marked.outcome, plain.outcome) << c.vb;
     EXPECT_EQ(marked.reports, plain.reports) << c.vb;

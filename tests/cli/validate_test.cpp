@@ -25,6 +25,18 @@ TEST(Validate, EveryGoldenInputAndTheSampleMatchTheSchema) {
   EXPECT_TRUE(fs::exists(dir.path() / "out" / "sample.xml"));
 }
 
+TEST(Validate, WithPositionsEveryGoldenInputAndTheSampleHoldTheirPositionsAndMatchTheSchema) {
+  TempDir dir;
+  qv::testing::CopyCorpus(dir);
+  const auto run = RunTool(dir, "-q -j 4 --positions --verify --validate -o out src");
+  EXPECT_EQ(run.err.find("does not match the schema"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("positions do not hold"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("not a well-formed document"), std::string::npos) << run.err;
+  const std::string sample = qv::testing::ReadAll((dir.path() / "out" / "sample.xml").string());
+  EXPECT_NE(sample.find(" xmlns:p=\"urn:quilvane:positions\">"), std::string::npos);
+  EXPECT_NE(sample.find(" p:offset=\""), std::string::npos);
+}
+
 TEST(Validate, ADocumentOutsideTheSchemaFailsButIsWritten) {
   TempDir dir;
   dir.Write("a.vb", "Module M\nEnd Module\n");

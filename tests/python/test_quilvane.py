@@ -27,6 +27,8 @@ def options_of_case(vb):
             options["conditional"] = True
         elif word == "--encoding" and i + 1 < len(words):
             options["encoding"] = words[i + 1]
+        elif word == "--positions":
+            options["positions"] = True
         elif word == "-D" and i + 1 < len(words):
             options.setdefault("defines", []).append(words[i + 1])
     return options
