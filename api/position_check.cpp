@@ -19,6 +19,7 @@
 #include "libxml.h"
 #include "runtime/fragments.h"
 #include "runtime/utf8.h"
+#include "scanner/code_page.h"
 #include "scanner/scanner.h"
 #include "scanner/tokens.h"
 
@@ -91,7 +92,10 @@ bool MayStandBefore(std::string_view parent, std::string_view earlier, std::stri
 // starts, its line and column, and the text of a byte range.
 class InputIndex {
  public:
-  explicit InputIndex(std::string_view source) : source_(source), column_(source.size() + 1, 0) {
+  // code_page: the encoding of a source without a byte-order mark that is
+  // not valid UTF-8 (empty: each stray byte is Windows-1252).
+  InputIndex(std::string_view source, const std::string& code_page)
+      : source_(source), column_(source.size() + 1, 0), code_page_(code_page) {
     const auto* s = reinterpret_cast<const unsigned char*>(source.data());
     const std::size_t n = source.size();
     line_starts_.push_back(0);
@@ -99,8 +103,13 @@ class InputIndex {
       encoding_ = s[0] == 0xFF ? Encoding::Utf16Le : Encoding::Utf16Be;
       body_ = 2;
       WalkUtf16();
+    } else if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+      body_ = 3;
+      WalkUtf8();
+    } else if (!code_page.empty() && !qv::IsXmlUtf8(source)) {
+      encoding_ = Encoding::CodePage;
+      WalkCodePage();
     } else {
-      if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) body_ = 3;
       WalkUtf8();
     }
     // A byte-order mark takes no column: the file's first byte is 1:1 too.
@@ -125,6 +134,11 @@ class InputIndex {
     const std::string_view bytes = source_.substr(offset, length);
     if (encoding_ == Encoding::Utf8) {
       utf8 = qv::DocumentTextToUtf8(qv::without_xml_forbidden(bytes));
+    } else if (encoding_ == Encoding::CodePage) {
+      qv::Undecodable bad;
+      qv::decode_code_page(code_page_, bytes, bad,
+                           [&](std::string_view character, std::uint64_t, std::size_t) { utf8 += character; });
+      utf8 = qv::without_xml_forbidden(utf8);
     } else {
       std::uint32_t high = 0;
       for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -151,7 +165,31 @@ class InputIndex {
   }
 
  private:
-  enum class Encoding { Utf8, Utf16Le, Utf16Be };
+  enum class Encoding { Utf8, Utf16Le, Utf16Be, CodePage };
+
+  // Each character as the code page decodes it; CR LF is one line end.
+  void WalkCodePage() {
+    bool after_cr = false;
+    qv::Undecodable bad;
+    qv::decode_code_page(code_page_, source_, bad, [&](std::string_view character, std::uint64_t at, std::size_t width) {
+      if (character.empty()) return;  // a shift sequence
+      const std::size_t end = at + width;
+      if (character == "\n" && after_cr) {
+        // The LF of a CR LF: the line started after the CR moves past it.
+        line_starts_.back() = end;
+        after_cr = false;
+        return;
+      }
+      column_[at] = col_;
+      after_cr = character == "\r";
+      if (character == "\n" || character == "\r") {
+        NewLine(end);
+      } else {
+        ++col_;
+      }
+    });
+    column_[source_.size()] = col_;
+  }
 
   void NewLine(std::size_t at) {
     line_starts_.push_back(at);
@@ -226,6 +264,7 @@ class InputIndex {
   }
 
   std::string_view source_;
+  std::string code_page_;
   Encoding encoding_ = Encoding::Utf8;
   std::size_t body_ = 0;
   std::vector<int> column_;
@@ -345,7 +384,8 @@ bool Overlap(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
 
 class Checker {
  public:
-  Checker(std::string_view source, const Options& options) : map_(source), source_(source), options_(options) {}
+  Checker(std::string_view source, const Options& options)
+      : map_(source, options.encoding), source_(source), options_(options) {}
 
   std::string Run(std::string_view document) {
     qv_detail_init();

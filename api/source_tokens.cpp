@@ -15,6 +15,7 @@ bool for_each_source_token(std::string_view source, const quilvane::Options& opt
   ctx.settings.conditional = options.conditional;
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
   auto input = Input::from_view(source);
+  if (!input->set_code_page(options.encoding)) return false;
   ctx.read_from(*input);
   int code;
   do {

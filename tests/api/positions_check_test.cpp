@@ -159,6 +159,15 @@ TEST(PositionsCheck, ColumnsCountCharactersAndOffsetsCountInputBytes) {
     EXPECT_EQ(quilvane::check_positions(CommentDocument(c.position, root), c.source), "") << c.what;
     EXPECT_NE(quilvane::check_positions(CommentDocument(c.wrong, root), c.source), "") << c.what;
   }
+  // A code page's character of two bytes is one column.
+  quilvane::Options cp932;
+  cp932.encoding = "cp932";
+  const std::string shift_jis = "' \x82\xA0\n";  // ' and U+3042
+  const std::string kana = "<SourceFile" + P("1:1", "2:1", 0, 5) +
+                           " xmlns:p=\"urn:quilvane:positions\"><CommentLine" + P("1:1", "1:4", 0, 4) +
+                           "><![CDATA[ \xE3\x81\x82]]></CommentLine></SourceFile>\n";
+  EXPECT_EQ(quilvane::check_positions(kana, shift_jis, cp932), "");
+  EXPECT_EQ(quilvane::check_positions(kana, shift_jis), "line 1: element CommentLine: p:end is 1:4, but offset 4 is at 1:5");
   // An offset inside the two bytes of the é.
   const std::string utf8 = "\t' \xC3\xA9\n";
   EXPECT_EQ(quilvane::check_positions(CommentDocument(P("1:1", "1:5", 0, 4), P("1:1", "2:1", 0, 6)), utf8),
