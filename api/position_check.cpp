@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <set>
+#include <memory>
+#include <unordered_map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -501,15 +502,16 @@ class Checker {
         break;
       }
     }
-    f.keeps_text = KeepsText(f.name);
-    f.reordered = ReorderedParent(f.name);
+    const NameInfo& info = Info(f.name);
+    f.keeps_text = info.keeps_text;
+    f.reordered = info.reordered;
     if (found != 0) {
       if (found != 4) return Fail(f, "has only some of p:start, p:end, p:offset and p:length");
       Position(f, start, end, offset, length);
       if (!problem_.empty()) return;
       Sibling(f);
       if (!problem_.empty()) return;
-      if (!root) spans_.push_back({f.start, f.end, f.line, &*names_.insert(f.name).first});
+      if (!root) spans_.push_back({f.start, f.end, f.line, &info.name});
     }
     stack_.push_back(std::move(f));
   }
@@ -809,7 +811,18 @@ class Checker {
     const std::string* name;
   };
   std::vector<Span> spans_;  // of every positioned element below the root, in document order
-  std::set<std::string> names_;
+  // What the rules say of each element name, looked up once per name.
+  struct NameInfo {
+    std::string name;
+    bool keeps_text;
+    bool reordered;
+  };
+  std::unordered_map<std::string, std::unique_ptr<NameInfo>> names_;
+  const NameInfo& Info(const std::string& name) {
+    auto& slot = names_[name];
+    if (!slot) slot.reset(new NameInfo{name, KeepsText(name), ReorderedParent(name)});
+    return *slot;
+  }
   mutable std::vector<SourceToken> tokens_;
   mutable bool tokens_read_ = false;
   std::string problem_;
