@@ -60,11 +60,15 @@ class Blocks {
 struct PositionRecord {
   Blocks<Span> marks;
   Blocks<Span> tokens;
+  // The input the parser gave up without an InternalError in its place:
+  // what the blocks still open at the end of the input held.
+  std::vector<Span> given_up;
   PositionRecord() { clear(); }
   void clear() {
     marks.clear();
     marks.push_back(Span{});
     tokens.clear();
+    given_up.clear();
   }
 };
 

@@ -829,7 +829,10 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (!mender.complete_at_end(top)) return abandon();
       // What is given up was skipped.
       if (positions) {
-        for (std::size_t i = top + 1; i <= before; ++i) skipped = hull(skipped, stack.locs[i].span);
+        Span gone{};
+        for (std::size_t i = top + 1; i <= before; ++i) gone = hull(gone, stack.locs[i].span);
+        skipped = hull(skipped, gone);
+        if (!gone.none()) record.given_up.push_back(gone);
       }
       state = stack.states[top];
       continue;
