@@ -752,10 +752,22 @@ class Checker {
         merged.push_back(s);
       }
     }
+    std::vector<std::pair<std::size_t, std::size_t>> given_up;
+    bool parsed = false;
     for (const SourceToken& t : tokens()) {
       if (!Counts(t)) continue;
       auto at = std::upper_bound(merged.begin(), merged.end(), std::make_pair(t.offset, SIZE_MAX));
       if (at != merged.begin() && (at - 1)->first <= t.offset && t.offset + t.length <= (at - 1)->second) continue;
+      // Not consumed: given up by the parser (asked only when needed).
+      if (!parsed) {
+        given_up = qv::given_up_input(source_, options_);
+        parsed = true;
+      }
+      if (std::any_of(given_up.begin(), given_up.end(), [&](const auto& g) {
+            return g.first <= t.offset && t.offset + t.length <= g.second;
+          })) {
+        continue;
+      }
       Frame root;
       root.name = "SourceFile";
       root.line = 1;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <quilvane/quilvane.h>
 
@@ -25,6 +27,12 @@ struct SourceToken {
 // false when the input could not be read.
 bool for_each_source_token(std::string_view source, const quilvane::Options& options,
                            const std::function<void(const SourceToken&)>& each);
+
+// The byte ranges of source that the parser read but gave up without an
+// InternalError in their place (the blocks left open at the end of the
+// input): tokens there were not consumed.  Runs a parse of its own.
+std::vector<std::pair<std::size_t, std::size_t>> given_up_input(std::string_view source,
+                                                                 const quilvane::Options& options);
 
 // A place where the document writes children out of source order: inside
 // one of parents, a child named in earlier stands before siblings named in

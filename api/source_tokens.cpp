@@ -7,13 +7,36 @@
 
 namespace qv {
 
-bool for_each_source_token(std::string_view source, const quilvane::Options& options,
-                           const std::function<void(const SourceToken&)>& each) {
-  Context ctx;
+namespace {
+
+void configure(Context& ctx, const quilvane::Options& options) {
   ctx.settings.language =
       options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
   ctx.settings.conditional = options.conditional;
+  ctx.settings.defines.clear();
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> given_up_input(std::string_view source,
+                                                                 const quilvane::Options& options) {
+  Context ctx;
+  configure(ctx, options);
+  ctx.settings.positions = true;
+  auto input = Input::from_view(source);
+  if (!input->set_code_page(options.encoding)) return {};
+  ctx.read_from(*input);
+  parse(ctx);
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (const Span& s : ctx.positions.given_up) spans.emplace_back(s.begin, s.end);
+  return spans;
+}
+
+bool for_each_source_token(std::string_view source, const quilvane::Options& options,
+                           const std::function<void(const SourceToken&)>& each) {
+  Context ctx;
+  configure(ctx, options);
   auto input = Input::from_view(source);
   if (!input->set_code_page(options.encoding)) return false;
   ctx.read_from(*input);
