@@ -17,6 +17,7 @@
 #include "api/positions.h"
 #include "libxml.h"
 #include "runtime/utf8.h"
+#include "scanner/code_page.h"
 #include "scanner/scanner.h"
 #include "scanner/tokens.h"
 
@@ -78,11 +79,15 @@ bool MayStandBefore(std::string_view parent, std::string_view earlier, std::stri
 // starts, its line and column, and the text of a byte range.
 class SourceMap {
  public:
-  explicit SourceMap(std::string_view source) : source_(source), column_(source.size() + 1, 0) {
+  SourceMap(std::string_view source, const std::string& code_page)
+      : source_(source), column_(source.size() + 1, 0) {
     const auto* s = reinterpret_cast<const unsigned char*>(source.data());
     const std::size_t n = source.size();
     line_starts_.push_back(0);
-    if (n >= 2 && ((s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF))) {
+    if (qv::code_page_applies(source, code_page)) {
+      code_page_ = code_page;
+      WalkCodePage();
+    } else if (n >= 2 && ((s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF))) {
       encoding_ = s[0] == 0xFF ? Encoding::Utf16Le : Encoding::Utf16Be;
       body_ = 2;
       WalkUtf16();
@@ -110,7 +115,11 @@ class SourceMap {
   std::string Slice(std::size_t offset, std::size_t length) const {
     std::string utf8;
     const std::string_view bytes = source_.substr(offset, length);
-    if (encoding_ == Encoding::Utf8) {
+    if (!code_page_.empty()) {
+      qv::Undecodable ignored;
+      qv::decode_code_page(code_page_, bytes, ignored, [&](std::string_view c, std::uint64_t, std::size_t) { utf8 += c; });
+      utf8 = qv::DocumentTextToUtf8(utf8);
+    } else if (encoding_ == Encoding::Utf8) {
       utf8 = qv::DocumentTextToUtf8(bytes);
     } else {
       std::uint32_t high = 0;
@@ -178,6 +187,30 @@ class SourceMap {
     column_[n] = col_;
   }
 
+  // The characters of the code page, each as many bytes as it decodes from.
+  void WalkCodePage() {
+    std::size_t cr_end = std::string_view::npos;  // where a CR's line began
+    qv::Undecodable ignored;
+    qv::decode_code_page(code_page_, source_, ignored, [&](std::string_view c, std::uint64_t at, std::size_t width) {
+      const std::size_t i = static_cast<std::size_t>(at);
+      if (c == "\n" && cr_end == i) {  // the LF of a CR LF
+        line_starts_.back() = i + width;
+        cr_end = std::string_view::npos;
+        return;
+      }
+      cr_end = std::string_view::npos;
+      if (width == 0) return;
+      column_[i] = col_;
+      if (c == "\n" || c == "\r") {
+        NewLine(i + width);
+        if (c == "\r") cr_end = i + width;
+      } else {
+        ++col_;
+      }
+    });
+    column_[source_.size()] = col_;
+  }
+
   std::uint32_t Unit(std::size_t i) const {
     const auto* s = reinterpret_cast<const unsigned char*>(source_.data());
     return encoding_ == Encoding::Utf16Le ? static_cast<std::uint32_t>(s[i] | (s[i + 1] << 8))
@@ -220,6 +253,7 @@ class SourceMap {
 
   std::string_view source_;
   Encoding encoding_ = Encoding::Utf8;
+  std::string code_page_;  // the source is read through it
   std::size_t body_ = 0;
   std::vector<int> column_;
   std::vector<std::size_t> line_starts_;
@@ -329,7 +363,8 @@ bool Overlap(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
 
 class Checker {
  public:
-  Checker(std::string_view source, const Options& options) : map_(source), source_(source), options_(options) {}
+  Checker(std::string_view source, const Options& options)
+      : map_(source, options.encoding), source_(source), options_(options) {}
 
   std::string Run(std::string_view document) {
     qv_detail_init();

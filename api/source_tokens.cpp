@@ -7,6 +7,7 @@
 #include "parser/conditional.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
+#include "scanner/code_page.h"
 #include "scanner/scanner.h"
 #include "scanner/tokens.h"
 
@@ -21,7 +22,7 @@ struct Decoded {
   std::vector<std::size_t> from;
 };
 
-Decoded DecodeLikeInput(std::string_view s) {
+Decoded DecodeLikeInput(std::string_view s, const std::string& code_page) {
   Decoded d;
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
@@ -53,6 +54,10 @@ Decoded DecodeLikeInput(std::string_view s) {
       append_utf8(u8, 0xFFFD);
       put(u8, i);
     }
+  } else if (code_page_applies(s, code_page)) {
+    Undecodable ignored;
+    decode_code_page(code_page, s, ignored,
+                     [&](std::string_view u8, std::uint64_t at, std::size_t) { put(u8, static_cast<std::size_t>(at)); });
   } else {
     const std::size_t start = n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
     for (std::size_t i = start; i < n; ++i) put(std::string_view(s.data() + i, 1), i);
@@ -82,9 +87,11 @@ bool for_each_source_token(std::string_view source, const quilvane::Options& opt
       options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
   ctx.settings.conditional = options.conditional;
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
+  ctx.settings.code_page = options.encoding;
   auto input = Input::from_view(source);
+  input->set_code_page(options.encoding);
   ctx.read_from(*input);
-  const Decoded decoded = DecodeLikeInput(source);
+  const Decoded decoded = DecodeLikeInput(source, options.encoding);
   const std::string_view text = decoded.text;
   std::size_t pos = 0;
   auto end_of = [&](std::size_t p) { return p < decoded.from.size() ? decoded.from[p] : source.size(); };
