@@ -107,7 +107,7 @@ class InputIndex {
     } else if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
       body_ = 3;
       WalkUtf8();
-    } else if (!code_page.empty() && !qv::IsXmlUtf8(source)) {
+    } else if (qv::code_page_applies(source, code_page)) {
       encoding_ = Encoding::CodePage;
       WalkCodePage();
     } else {

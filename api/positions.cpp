@@ -334,9 +334,10 @@ char* digits(char* p, std::uint64_t v) {
 // The text with the attributes inserted, through the document encoder.
 class PositionWriter {
  public:
-  PositionWriter(const Blocks<Element>& elements, std::string_view raw, DocumentOut out)
+  PositionWriter(const Blocks<Element>& elements, std::string_view raw, const std::string& code_page,
+                 DocumentOut out)
       : elements_(elements), raw_(raw), out_(out), encoder_(true) {
-    index_.build(raw);
+    index_.build(raw, code_page);
     stage_.reserve(kSinkChunk + 256);
   }
 
@@ -489,7 +490,7 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
   if (!elements.empty() && elements[0].span.none()) elements[0].span = whole;
   if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) * 2);
   // Then the text again, the attributes put in.
-  PositionWriter writer(elements, raw, out);
+  PositionWriter writer(elements, raw, ctx.settings.code_page, out);
   TextPool::Reader reader(ctx.pool, t);
   while (const std::size_t n = reader.read(chunk, kSinkChunk)) writer.bytes(chunk, n);
   return writer.finish();

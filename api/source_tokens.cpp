@@ -15,6 +15,7 @@ void configure(Context& ctx, const quilvane::Options& options) {
   ctx.settings.conditional = options.conditional;
   ctx.settings.defines.clear();
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
+  ctx.settings.code_page = options.encoding;
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
   ctx.settings.conditional = options.conditional;
   ctx.settings.positions = options.positions;
   ctx.pool.set_limit(static_cast<std::size_t>(options.memory_limit));
+  ctx.settings.code_page = options.encoding;
   ctx.settings.defines.clear();
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
   ctx.file_name.set(name);
@@ -190,12 +191,15 @@ Translation translate(std::string_view source, std::string_view name, const Opti
   return translator.translate(source, name, options);
 }
 
-std::string source_slice(std::string_view source, std::uint64_t offset, std::uint64_t length) {
-  return qv::decode_slice(source, offset, length);
+std::string source_slice(std::string_view source, std::uint64_t offset, std::uint64_t length,
+                         std::string_view encoding) {
+  const std::string code_page(encoding);
+  return qv::decode_slice(source, offset, length, qv::code_page_applies(source, code_page) ? code_page : "");
 }
 
-SourcePosition source_position(std::string_view source, std::uint64_t offset) {
+SourcePosition source_position(std::string_view source, std::uint64_t offset, std::string_view encoding) {
   qv::SourceCursor cursor;
+  cursor.set_code_page(std::string(encoding));
   const qv::LineColumn at = cursor.at(source, offset);
   return SourcePosition{at.line, at.column};
 }

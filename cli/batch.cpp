@@ -68,6 +68,7 @@ class Worker {
       : settings_(settings), budget_(budget), share_(budget), options_(settings.options) {
     if (!settings.xpath.empty()) {
       query_ = std::make_unique<Query>(settings.xpath, settings.xpath_output, settings.options.positions);
+      query_->set_encoding(settings.options.encoding);
       options_.positions = true;
     }
     estimate_.mode_factor = !settings.xpath.empty() ? 4 : settings.to_stdout || !settings.checks.empty() || settings.html ? 2 : 1;

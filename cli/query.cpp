@@ -118,7 +118,7 @@ std::string StartOf(xmlNodePtr node) {
 
 // The source text node was made from: its own span, or for a text or
 // attribute node that of its element; "" for a node made from no text.
-std::string SourceOf(xmlNodePtr node, std::string_view source) {
+std::string SourceOf(xmlNodePtr node, std::string_view source, const std::string& encoding) {
   if (node->type == XML_ATTRIBUTE_NODE || node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
     node = node->parent;
   }
@@ -126,7 +126,7 @@ std::string SourceOf(xmlNodePtr node, std::string_view source) {
   const std::string offset = PositionAttribute(node, "offset");
   const std::string length = PositionAttribute(node, "length");
   if (offset.empty() || length.empty()) return {};
-  return quilvane::source_slice(source, std::stoull(offset), std::stoull(length));
+  return quilvane::source_slice(source, std::stoull(offset), std::stoull(length), encoding);
 }
 
 // Takes the position attributes and their namespace off a copied subtree.
@@ -375,7 +375,7 @@ long Query::Run(std::string_view document, std::string_view source, const std::s
           AppendNodeXml(doc, node, keep_positions_, out);
         } else if (output_ == QueryOutput::Source) {
           out += where + "\n";
-          const std::string text = SourceOf(node, source);
+          const std::string text = SourceOf(node, source, encoding_);
           out += text;
           if (text.empty() || text.back() != '\n') out += '\n';
         } else {

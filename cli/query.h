@@ -29,6 +29,8 @@ class Query {
 
   // Why the expression does not compile, or "".
   const std::string& error() const { return error_; }
+  // The code page the sources were read through (--encoding), for their text.
+  void set_encoding(std::string encoding) { encoding_ = std::move(encoding); }
 
   // Appends what each match prints to out and returns how many matched; -1
   // with *problem set when the document does not load or the expression
@@ -40,6 +42,7 @@ class Query {
   void* compiled_ = nullptr;
   QueryOutput output_;
   bool keep_positions_;
+  std::string encoding_;
   std::string error_;
 };
 

@@ -81,6 +81,9 @@ struct Settings {
   bool conditional = false;
   // Constants given from outside: name and value text ("" means True).
   std::vector<std::pair<std::string, std::string>> defines;
+  // The code page of a source that has no byte-order mark and is not UTF-8
+  // (empty: none); the input decodes it, positions count by it.
+  std::string code_page;
 };
 
 struct Context {
@@ -145,6 +148,7 @@ struct Context {
     scanner.set_extended(settings.language == Language::Extended);
     scanner.set_lineno(1);
     scanner.restart(&input);
+    error_cursor.set_code_page(settings.code_page);
     start_conditional(*this);
   }
 };

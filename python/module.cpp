@@ -47,8 +47,10 @@ const char* OutcomeName(quilvane::Outcome outcome) {
 struct Result {
   std::string name;
   quilvane::Translation t;
-  // The input, kept when the document carries positions, for source_of().
+  // The input, kept when the document carries positions, for source_of(),
+  // and the code page it was read through.
   std::string source;
+  std::string encoding;
 };
 
 // The source text an element of r's document was made from; None for an
@@ -70,7 +72,7 @@ py::object SourceOf(const Result& r, const py::object& element) {
   if (start > r.source.size() || size > r.source.size() - start) {
     throw py::value_error("the element's span lies outside this translation's source");
   }
-  return Text(quilvane::source_slice(r.source, start, size));
+  return Text(quilvane::source_slice(r.source, start, size, r.encoding));
 }
 
 py::list Errors(const quilvane::Translation& t) {
@@ -209,6 +211,7 @@ Result TranslateFile(const py::handle& path, const py::object& name, const quilv
     if (source) {
       r.t = quilvane::translate(*source, r.name, options);
       if (options.positions) r.source = std::move(*source);
+      r.encoding = options.encoding;
     } else {
       error = errno != 0 ? errno : EIO;
     }
@@ -293,6 +296,7 @@ class Batch {
         if (auto source = ReadFile(files_[index])) {
           slot.result.t = translator.translate(*source, slot.result.name, options_);
           if (options_.positions) slot.result.source = std::move(*source);
+          slot.result.encoding = options_.encoding;
         } else {
           slot.error = errno != 0 ? errno : EIO;
         }
@@ -373,6 +377,7 @@ PYBIND11_MODULE(quilvane, m) {
           r.t = quilvane::translate(bytes, r.name, options);
         }
         if (positions) r.source = std::move(bytes);
+        r.encoding = options.encoding;
         return r;
       },
       py::arg("source"), py::arg("name") = "<string>", py::arg("extended") = false,

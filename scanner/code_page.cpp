@@ -34,6 +34,14 @@ constexpr std::size_t kLongest = 8;
 
 bool code_page_known(const std::string& name) { return !name.empty() && Converter(name).ok(); }
 
+bool code_page_applies(std::string_view source, const std::string& name) {
+  if (name.empty() || source.starts_with("\xEF\xBB\xBF") || source.starts_with("\xFF\xFE") ||
+      source.starts_with("\xFE\xFF")) {
+    return false;
+  }
+  return !IsXmlUtf8(source);
+}
+
 bool decode_code_page(const std::string& name, std::string_view bytes, Undecodable& bad,
                       const DecodedCharacter& each) {
   Converter converter(name);

@@ -19,6 +19,10 @@ struct Undecodable {
 // True when iconv can decode the code page name (windows-1251, cp932, ...).
 bool code_page_known(const std::string& name);
 
+// True when a source is read through code page name: a name is given, and
+// the source has no byte-order mark and is not valid UTF-8.
+bool code_page_applies(std::string_view source, const std::string& name);
+
 // Receives each decoded character: its UTF-8 bytes (none for a shift
 // sequence), the offset of its bytes in the input and how many they are.
 using DecodedCharacter = std::function<void(std::string_view utf8, std::uint64_t at, std::size_t width)>;

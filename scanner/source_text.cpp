@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/utf8.h"
+#include "scanner/code_page.h"
 
 namespace qv {
 
@@ -88,11 +89,41 @@ std::uint64_t SourceMap::to_input(std::uint64_t scanned, std::size_t* hint) cons
   return anchors_[i].input + (scanned - anchors_[i].scanned) * anchors_[i].step;
 }
 
-void SourceIndex::build(std::string_view raw) {
+void SourceIndex::build(std::string_view raw, const std::string& code_page) {
   raw_ = raw;
   encoding_ = detect_encoding(raw, &bom_);
   entries_.clear();
   last_ = 0;
+  if (code_page_applies(raw, code_page)) {
+    // An entry before and after every character of more than one byte, so
+    // that every entry covers single bytes only.
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+    bool after_cr = false;
+    entries_.push_back(Entry{0, line, column, true});
+    Undecodable ignored;
+    decode_code_page(code_page, raw, ignored, [&](std::string_view utf8, std::uint64_t at, std::size_t width) {
+      const bool lf = utf8 == "\n";
+      if (after_cr && lf) {  // the LF of a CR LF: the line began after it
+        entries_.back().offset = at + width;
+        after_cr = false;
+        return;
+      }
+      after_cr = utf8 == "\r";
+      if (lf || after_cr) {
+        ++line;
+        column = 1;
+        entries_.push_back(Entry{at + width, line, column, true});
+        return;
+      }
+      if (width != 1) {
+        if (entries_.back().offset != at) entries_.push_back(Entry{at, line, column, true});
+        entries_.push_back(Entry{at + width, line, column + 1, true});
+      }
+      ++column;
+    });
+    return;
+  }
   const std::uint64_t unit = unit_size(encoding_);
   std::uint64_t i = bom_;
   std::int64_t line = 1;
@@ -163,6 +194,14 @@ LineColumn SourceIndex::at(std::uint64_t offset) const {
 }
 
 LineColumn SourceCursor::at(std::string_view raw, std::uint64_t offset) {
+  if (!started_ && code_page_applies(raw, code_page_)) {
+    index_ = std::make_shared<SourceIndex>();
+    index_->build(raw, code_page_);
+  }
+  if (index_) {
+    started_ = true;
+    return index_->at(offset);
+  }
   if (!started_ || offset < offset_) {
     std::size_t bom = 0;
     encoding_ = detect_encoding(raw, &bom);
@@ -192,9 +231,17 @@ LineColumn SourceCursor::at(std::string_view raw, std::uint64_t offset) {
   return here_;
 }
 
-std::string decode_slice(std::string_view raw, std::uint64_t offset, std::uint64_t length) {
+std::string decode_slice(std::string_view raw, std::uint64_t offset, std::uint64_t length,
+                         const std::string& code_page) {
   offset = std::min<std::uint64_t>(offset, raw.size());
   length = std::min<std::uint64_t>(length, raw.size() - offset);
+  if (!code_page.empty()) {
+    std::string utf8;
+    Undecodable ignored;
+    decode_code_page(code_page, raw.substr(offset, length), ignored,
+                     [&](std::string_view c, std::uint64_t, std::size_t) { utf8 += c; });
+    return DocumentTextToUtf8(utf8);
+  }
   std::size_t bom = 0;
   const SourceEncoding e = detect_encoding(raw, &bom);
   const std::string_view bytes = raw.substr(offset, length);

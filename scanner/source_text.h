@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +50,12 @@ struct LineColumn {
 // LF, CR LF or a lone CR;
 // a column counts the characters before the offset on its line, plus one:
 // each valid UTF-8 sequence, each other byte (read as Windows-1252), each
-// UTF-16 character (a surrogate pair is one).  A tab is one character.
+// UTF-16 character (a surrogate pair is one), or each character of the code
+// page the source is read through.  A tab is one character.
 class SourceIndex {
  public:
   SourceIndex() = default;
-  void build(std::string_view raw);
+  void build(std::string_view raw, const std::string& code_page = {});
   LineColumn at(std::uint64_t offset) const;
   SourceEncoding encoding() const { return encoding_; }
 
@@ -81,8 +83,13 @@ class SourceCursor {
  public:
   LineColumn at(std::string_view raw, std::uint64_t offset);
   void reset() { *this = SourceCursor(); }
+  // The code page the source is read through when it applies (input read
+  // whole before its first token, so the first question sees all of it).
+  void set_code_page(std::string name) { code_page_ = std::move(name); }
 
  private:
+  std::string code_page_;
+  std::shared_ptr<SourceIndex> index_;  // for a source read through code_page_
   bool started_ = false;
   SourceEncoding encoding_ = SourceEncoding::Utf8;
   std::uint64_t offset_ = 0;
@@ -90,8 +97,10 @@ class SourceCursor {
 };
 
 // The input bytes [offset, offset + length) decoded as the document reads
-// the input: UTF-16 to UTF-8, in UTF-8 each invalid byte as Windows-1252.
-// Line ends are kept as written.
-std::string decode_slice(std::string_view raw, std::uint64_t offset, std::uint64_t length);
+// the input: UTF-16 to UTF-8, through code_page when one is given (the
+// caller has found that it applies: code_page_applies), else in UTF-8 each
+// invalid byte as Windows-1252.  Line ends are kept as written.
+std::string decode_slice(std::string_view raw, std::uint64_t offset, std::uint64_t length,
+                         const std::string& code_page = {});
 
 }  // namespace qv

@@ -91,6 +91,18 @@ TEST(Api, EncodingDecodesLegacySourcesAndTellsWhatItCannot) {
   const auto bad = quilvane::translate("' \x81\n' \x81\n' \x81\n", "t.vb", options);
   ASSERT_EQ(bad.warnings.size(), 1u);
   EXPECT_EQ(bad.warnings[0], "byte 0x81 at offset 2 is not cp932; read as U+FFFD (and 2 more such bytes)");
+  // Columns count the code page's characters, offsets the input's bytes;
+  // a slice reads through the code page.
+  const std::string cjk = "Module M\nx = \"\x96\x7b\" )\nEnd Module\n";  // x = "本" )
+  const auto err = quilvane::translate(cjk, "t.vb", options);
+  ASSERT_EQ(err.errors.size(), 1u);
+  EXPECT_EQ(err.errors[0].token, ")");
+  EXPECT_EQ(err.errors[0].column, 9);
+  EXPECT_EQ(err.errors[0].offset, 18);
+  EXPECT_EQ(quilvane::source_position(cjk, 18, "cp932").column, 9);
+  EXPECT_EQ(quilvane::source_position(cjk, 18).column, 10);  // two bytes a character as Windows-1252
+  EXPECT_EQ(quilvane::source_slice(cjk, 14, 2, "cp932"), "\xE6\x9C\xAC");
+  EXPECT_EQ(quilvane::source_slice("caf\xC3\xA9", 3, 2, "cp932"), "\xC3\xA9");  // valid UTF-8 wins
   EXPECT_TRUE(quilvane::encoding_known("gb18030"));
   EXPECT_FALSE(quilvane::encoding_known("no-such-code-page"));
   EXPECT_FALSE(quilvane::encoding_known(""));

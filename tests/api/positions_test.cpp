@@ -458,4 +458,20 @@ TEST(Positions, ASyntaxErrorTellsWhereItsTokenStarts) {
   }
 }
 
+// A source in a legacy code page: its positions count the input's bytes and
+// the decoded characters, and its slices read as the code page decodes them.
+TEST(Positions, HoldInSourcesOfLegacyCodePages) {
+  int checked = 0;
+  for (const auto& c : GoldenCases()) {
+    if (c.options.encoding.empty() || c.status != 0) continue;
+    quilvane::Options with = c.options;
+    with.positions = true;
+    const auto marked = quilvane::translate(c.source, c.vb.filename().string(), with);
+    ASSERT_TRUE(marked.ok()) << c.vb;
+    EXPECT_EQ(quilvane::check_positions(marked.document, c.source, with), "") << c.vb;
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
 }  // namespace

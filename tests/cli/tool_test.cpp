@@ -273,6 +273,11 @@ TEST(Report, UndecodableBytesAreWarnings) {
   EXPECT_FALSE(lines[0].contains("warnings"));
   ASSERT_EQ(lines[1]["warnings"].size(), 1u);
   EXPECT_EQ(lines[1]["status"], "ok");
+  // The source text of a query, and its column, read through the code page.
+  dir.Write("c.vb", "Module M\n    Const S = \"\x93\xfa\x96\x7b\" : Const T = 1\nEnd Module\n");
+  const ToolRun query = RunTool(dir, "--encoding cp932 --xpath-source //ConstantDeclaration/Value c.vb");
+  EXPECT_EQ(query.status, 0) << query.err;
+  EXPECT_EQ(query.out, "c.vb:2:15:\n\"\xE6\x97\xA5\xE6\x9C\xAC\"\nc.vb:2:32:\n1\n") << query.out;
 }
 
 TEST(Report, GnuErrorFormatAndFailingOnSyntaxErrors) {

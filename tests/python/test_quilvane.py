@@ -96,6 +96,9 @@ def test_encoding_decodes_legacy_sources_and_tells_what_it_cannot(tmp_path):
     path.write_bytes(legacy)
     assert "Привет" in quilvane.translate_file(path, encoding="windows-1251").document
     assert ["Привет" in t.document for t in quilvane.translate_files([path], encoding="windows-1251")] == [True]
+    marked = quilvane.translate(legacy, encoding="windows-1251", positions=True)
+    literal = [e for e in ET.fromstring(marked.document).iter("StringLiteral")][0]
+    assert marked.source_of(literal) == '"Привет"'
     bad = quilvane.translate(b"' \x81\n", "b.vb", encoding="cp932")
     assert bad.warnings == ["byte 0x81 at offset 2 is not cp932; read as U+FFFD"]
     with pytest.raises(ValueError):

@@ -178,10 +178,14 @@ class Validator {
 std::string validate_document(std::string_view document, std::string_view schema_path = {});
 
 // The input bytes [offset, offset + length) as UTF-8, decoded as the
-// translation decodes source (UTF-16 by its byte-order mark; otherwise each
-// valid UTF-8 sequence as it is and each other byte as Windows-1252).  Line
-// ends are kept as written.  offset and length are clamped to the source.
-std::string source_slice(std::string_view source, std::uint64_t offset, std::uint64_t length);
+// translation decodes source (UTF-16 by its byte-order mark; through the
+// code page encoding names when it applies, as Options::encoding; otherwise
+// each valid UTF-8 sequence as it is and each other byte as Windows-1252).
+// Line ends are kept as written.  offset and length are clamped to the
+// source.  With an encoding, each call reads the whole source once to see
+// whether it is UTF-8.
+std::string source_slice(std::string_view source, std::uint64_t offset, std::uint64_t length,
+                         std::string_view encoding = {});
 
 // The line and column (both from 1) of a byte offset of source, counted as
 // the position attributes count them.
@@ -189,7 +193,7 @@ struct SourcePosition {
   std::int64_t line = 1;
   std::int64_t column = 1;
 };
-SourcePosition source_position(std::string_view source, std::uint64_t offset);
+SourcePosition source_position(std::string_view source, std::uint64_t offset, std::string_view encoding = {});
 
 // Source bytes as syntax errors and reports carry them (each valid UTF-8
 // sequence kept, each other byte read as Windows-1252), as UTF-8: the
