@@ -24,9 +24,8 @@ using qv_test::ReadAll;
 namespace fs = std::filesystem;
 
 // The cases whose positions the checker finds at fault, left out until
-// the positions are mended: with a multi-byte code page (--encoding) the
-// columns count bytes, not the characters the code page decodes.
-const std::vector<std::string> kKnownFaults = {"encoding/cp932", "encoding/cp932_undecodable", "encoding/gb18030"};
+// the positions are mended (none now).
+const std::vector<std::string> kKnownFaults = {};
 
 // UTF-8 text as UTF-16 with its byte-order mark.
 std::string Utf16(const std::string& utf8, bool little) {
