@@ -33,6 +33,8 @@ constexpr PositionReordering kReorderings[] = {
      "Name", "AttributeCollection AccessModifier OtherModifier Modifier ConversionType Charset"},
     {"EnumMember", "Name Value", "AttributeCollection"},
     {"GroupTypeNameOverride", "TypeName GenericList GenericType ArrayType NestedTypeName", "Declarator"},
+    {"ArrayType", "TypeName", "ArgumentCollection RankListCount"},
+    {"CastExpression", "ObjectToCast", "TypeName"},
 };
 
 }  // namespace
