@@ -1,6 +1,6 @@
 // Fuzz target: the token listing of some bytes must not depend on how the
 // input delivers them: whole, in small reads of varied sizes, or a line at a
-// time as a terminal does.
+// time as a terminal does; by the default scanner and the extended one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,12 +45,12 @@ class PieceSource final : public qv::ByteSource {
   std::uint32_t state_ = 1;
 };
 
-std::pair<std::string, int> listing(qv::Input& in) {
+std::pair<std::string, int> listing(qv::Input& in, bool extended) {
   char* buf = nullptr;
   std::size_t len = 0;
   std::FILE* out = open_memstream(&buf, &len);
   if (out == nullptr) std::abort();
-  const int status = qv::dump_tokens(in, out);
+  const int status = qv::dump_tokens(in, out, extended);
   std::fclose(out);
   std::string text(buf, len);
   std::free(buf);
@@ -68,11 +68,13 @@ void expect_same(const std::pair<std::string, int>& whole, const std::pair<std::
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto whole_input = qv::Input::from_string(std::string(bytes));
-  const auto whole = listing(*whole_input);
-  auto small = qv::Input::from_source(std::make_unique<PieceSource>(bytes, PieceSource::Mode::kSmallReads));
-  expect_same(whole, listing(*small), "in small pieces");
-  auto lines = qv::Input::from_source(std::make_unique<PieceSource>(bytes, PieceSource::Mode::kLines));
-  expect_same(whole, listing(*lines), "a line at a time");
+  for (const bool extended : {false, true}) {
+    auto whole_input = qv::Input::from_string(std::string(bytes));
+    const auto whole = listing(*whole_input, extended);
+    auto small = qv::Input::from_source(std::make_unique<PieceSource>(bytes, PieceSource::Mode::kSmallReads));
+    expect_same(whole, listing(*small, extended), "in small pieces");
+    auto lines = qv::Input::from_source(std::make_unique<PieceSource>(bytes, PieceSource::Mode::kLines));
+    expect_same(whole, listing(*lines, extended), "a line at a time");
+  }
   return 0;
 }
