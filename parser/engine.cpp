@@ -321,8 +321,17 @@ class Mender {
     if (!enabled_) return;
     line_terminator_ = a.symbol_of(LINE_TERMINATOR);
     next_ = a.symbol_of(NEXT);
+    comma_ = a.symbol_of(',');
     for (std::size_t symbol = a.ntokens; symbol < a.tname.size(); ++symbol) {
       if (std::string_view(a.tname[symbol]) == "block_opt") block_opt_ = static_cast<int>(symbol);
+    }
+    // Looked up for every token read: a table by terminal.
+    end_openers_.assign(static_cast<std::size_t>(a.ntokens), 0);
+    openers_.assign(static_cast<std::size_t>(a.ntokens), 0);
+    for (const auto& [keyword, opener] : kMiddleKeywords) openers_[a.symbol_of(keyword)] = opener;
+    for (const BlockEnd& e : kBlockEnds) {
+      end_openers_[a.symbol_of(e.end)] = e.opener;
+      openers_[a.symbol_of(e.end)] = e.opener;
     }
   }
 
@@ -367,7 +376,7 @@ class Mender {
   // another For becomes the end of that Next's line and a Next of its own,
   // so each loop ends, innermost first.
   bool split_next(const ParseStack& stack, std::size_t top, int lookahead) {
-    if (!enabled_ || lookahead != a_.symbol_of(',')) return false;
+    if (!enabled_ || lookahead != comma_) return false;
     constexpr std::size_t kNameDepth = 64;  // entries a Next's names may take
     std::size_t at = top;
     for (std::size_t seen = 0; at > 1 && seen < kNameDepth; --at, ++seen) {
@@ -486,19 +495,12 @@ class Mender {
 
   // The opener whose block an end keyword ends; 0 for none.
   int end_opener_of(int symbol) const {
-    for (const BlockEnd& e : kBlockEnds) {
-      if (a_.symbol_of(e.end) == symbol) return e.opener;
-    }
-    return 0;
+    return symbol >= 0 && symbol < a_.ntokens ? end_openers_[static_cast<std::size_t>(symbol)] : 0;
   }
 
   // The opener whose block a keyword ends or continues; 0 for none.
   int opener_of(int symbol) const {
-    if (const int opener = end_opener_of(symbol)) return opener;
-    for (const auto& [keyword, opener] : kMiddleKeywords) {
-      if (a_.symbol_of(keyword) == symbol) return opener;
-    }
-    return 0;
+    return symbol >= 0 && symbol < a_.ntokens ? openers_[static_cast<std::size_t>(symbol)] : 0;
   }
 
   // The highest entry at or below from entered by symbol; 0 for none.
@@ -517,6 +519,11 @@ class Mender {
   int stray_end_ = kUndefinedSymbol;
   int line_terminator_ = kUndefinedSymbol;
   int next_ = kUndefinedSymbol;
+  int comma_ = kUndefinedSymbol;
+  // By terminal: the opener of the block it ends (end_openers_), or ends or
+  // continues (openers_); 0 for none.
+  std::vector<int> end_openers_;
+  std::vector<int> openers_;
   int block_opt_ = -1;
   // Each token is tried once per stack depth and state; after
   // kMaxInsertions only entries are given up, so the end is reached.
