@@ -187,8 +187,16 @@ Translation Translator::translate(std::string_view source, std::string_view name
 }
 
 Translation translate(std::string_view source, std::string_view name, const Options& options) {
-  Translator translator;
-  return translator.translate(source, name, options);
+  try {
+    Translator translator;
+    return translator.translate(source, name, options);
+  } catch (const std::bad_alloc&) {
+    // The translator itself could not be made.
+    Translation t;
+    t.outcome = Outcome::OutOfMemory;
+    t.reason = "out of memory";
+    return t;
+  }
 }
 
 std::string source_slice(std::string_view source, std::uint64_t offset, std::uint64_t length,

@@ -64,13 +64,9 @@ constexpr std::uint64_t kKeepTranslatorUpTo = 256 * 1024;
 
 class Worker {
  public:
-  Worker(const RunSettings& settings, MemoryBudget* budget)
-      : settings_(settings), budget_(budget), share_(budget), options_(settings.options) {
-    if (!settings.xpath.empty()) {
-      query_ = std::make_unique<Query>(settings.xpath, settings.xpath_output, settings.options.positions);
-      query_->set_encoding(settings.options.encoding);
-      options_.positions = true;
-    }
+  // Allocates nothing: what a worker needs is made with its first file, so
+  // that memory running out is that file's failure.
+  Worker(const RunSettings& settings, MemoryBudget* budget) : settings_(settings), budget_(budget), share_(budget) {
     estimate_.mode_factor = !settings.xpath.empty() ? 4 : settings.to_stdout || !settings.checks.empty() || settings.html ? 2 : 1;
   }
 
@@ -86,7 +82,7 @@ class Worker {
     }
     file_.Abort();
     if (release_translator_) {
-      translator_ = quilvane::Translator();
+      translator_.reset();  // made again with the next file
 #if defined(__GLIBC__)
       ::malloc_trim(0);
 #endif
@@ -128,6 +124,17 @@ class Worker {
     return file_.Open(dirfd, leaf, shown, error);
   }
 
+  // On every way out, also an exception: the temporary file is removed
+  // while its folder's descriptor is still open, then that is closed.
+  struct CloseFolder {
+    AtomicFile& file;
+    int& fd;
+    ~CloseFolder() {
+      file.Abort();
+      if (fd >= 0) ::close(fd);
+    }
+  };
+
   // The explorer page beside the document, from a translation with positions.
   void WritePage(const Job& job, const quilvane::Translation& t, FileResult& r) {
     quilvane::Translation positioned;
@@ -135,7 +142,7 @@ class Worker {
     if (!settings_.options.positions) {
       quilvane::Options options = settings_.options;
       options.positions = true;
-      positioned = translator_.translate(source_, Shown(job), options);
+      positioned = translator_->translate(source_, Shown(job), options);
       if (!positioned.ok()) return Fail(r, Shown(job) + ": no page: " + positioned.reason);
       page_of = &positioned;
     }
@@ -153,15 +160,24 @@ class Worker {
     }
     const std::string page = ExplorerPage(input);
     int dirfd = -1;
+    CloseFolder close_folder{file_, dirfd};
     std::string error;
     const bool done = OpenOutputAt(PagePath(job.output), shown, dirfd, &error) && file_.Write(page) && file_.Commit(&error);
     if (!done && error.empty()) file_.Commit(&error);
-    if (dirfd >= 0) ::close(dirfd);
     if (!done) return Fail(r, error);
   }
 
   void Translate(const Job& job, FileResult& r) {
     suppress_ = false;
+    if (!translator_) {
+      if (!settings_.xpath.empty() && !query_) {
+        query_ = std::make_unique<Query>(settings_.xpath, settings_.xpath_output, settings_.options.positions);
+        query_->set_encoding(settings_.options.encoding);
+      }
+      options_ = settings_.options;
+      if (query_) options_.positions = true;
+      translator_.emplace();
+    }
     if (!job.failure.empty()) return Fail(r, Shown(job) + ": " + job.failure);
     std::string error;
     // The memory budget: a file starts only when its estimated peak fits in
@@ -203,12 +219,7 @@ class Worker {
         if (source.capacity() > (1u << 24)) source.shrink_to_fit();
       }
     } forget_source{source_};
-    struct CloseFolder {
-      int& fd;
-      ~CloseFolder() {
-        if (fd >= 0) ::close(fd);
-      }
-    } close_folder{dirfd};
+    CloseFolder close_folder{file_, dirfd};
     bool opened = false;
     std::string open_error;
     quilvane::Translation t;
@@ -216,7 +227,7 @@ class Worker {
     auto attempt = [&] {
       options.memory_limit = PeakEstimate::ArenaShare(share_.bytes(), size, estimate_.mode_factor);
       if (hold) {
-        t = translator_.translate(source_, name, options);
+        t = translator_->translate(source_, name, options);
         return;
       }
       file_.Abort();
@@ -224,7 +235,7 @@ class Worker {
       dirfd = -1;
       r.bytes_out = 0;
       opened = OpenOutput(job, dirfd, &open_error);
-      t = translator_.translate(source_, name, options, [&](std::string_view bytes) {
+      t = translator_->translate(source_, name, options, [&](std::string_view bytes) {
         r.bytes_out += bytes.size();
         return opened && file_.Write(bytes);
       });
@@ -312,7 +323,7 @@ class Worker {
   BudgetShare share_;
   PeakEstimate estimate_;
   bool release_translator_ = false;
-  quilvane::Translator translator_;
+  std::optional<quilvane::Translator> translator_;
   quilvane::Options options_;
   std::unique_ptr<Query> query_;
   AtomicFile file_;
@@ -358,34 +369,46 @@ bool WriteIndex(const std::string& path, const std::vector<IndexRow>& rows) {
   return done;
 }
 
+// One JSON value as nlohmann::json writes it.  Paths and tokens need not be
+// UTF-8: such bytes are replaced, never fatal.
+template <class T>
+std::string Json(const T& value) {
+  return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The line is put together from scalars: destroying a json object or array
+// allocates, and memory running out there would end the process.
 std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
-  nlohmann::ordered_json line;
   const std::string path = Shown(job);
-  line["path"] = path;
+  std::string line = "{\"path\":" + Json(path);
   // A name that is not UTF-8 is shown with its bad bytes replaced (U+FFFD),
   // and kept exactly beside it, so that two such files never share a record.
-  if (!IsUtf8(path)) line["path_bytes"] = Base64(path);
+  if (!IsUtf8(path)) line += ",\"path_bytes\":" + Json(Base64(path));
   const bool wrote = writes && r.wrote;
-  line["output"] = wrote ? nlohmann::ordered_json(job.shown_output) : nullptr;
-  if (wrote && !IsUtf8(job.shown_output)) line["output_bytes"] = Base64(job.shown_output);
-  line["status"] = Status(r);
-  line["lines"] = r.lines;
-  line["syntax_errors"] = r.syntax_errors;
-  auto errors = nlohmann::ordered_json::array();
-  for (const auto& e : r.first_errors) {
+  line += ",\"output\":" + (wrote ? Json(job.shown_output) : std::string("null"));
+  if (wrote && !IsUtf8(job.shown_output)) line += ",\"output_bytes\":" + Json(Base64(job.shown_output));
+  line += ",\"status\":" + Json(Status(r));
+  line += ",\"lines\":" + Json(r.lines);
+  line += ",\"syntax_errors\":" + Json(r.syntax_errors);
+  line += ",\"errors\":[";
+  for (std::size_t i = 0; i < r.first_errors.size(); ++i) {
+    const auto& e = r.first_errors[i];
+    if (i > 0) line += ',';
     // Token bytes read as the document reads them, not replaced.
-    errors.push_back({{"line", e.token_line},
-                      {"column", e.column},
-                      {"message", quilvane::text_to_utf8(e.message)},
-                      {"token", quilvane::text_to_utf8(e.token)}});
+    line += "{\"line\":" + Json(e.token_line) + ",\"column\":" + Json(e.column) +
+            ",\"message\":" + Json(quilvane::text_to_utf8(e.message)) +
+            ",\"token\":" + Json(quilvane::text_to_utf8(e.token)) + "}";
   }
-  line["errors"] = std::move(errors);
-  if (!r.warnings.empty()) line["warnings"] = r.warnings;
-  line["bytes_in"] = r.bytes_in;
-  line["bytes_out"] = r.bytes_out;
-  line["ms"] = static_cast<double>(static_cast<long long>(r.ms * 1000)) / 1000;
-  // Paths and tokens need not be UTF-8: such bytes are replaced, never fatal.
-  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  line += "]";
+  if (!r.warnings.empty()) {
+    line += ",\"warnings\":[";
+    for (std::size_t i = 0; i < r.warnings.size(); ++i) line += (i > 0 ? "," : "") + Json(r.warnings[i]);
+    line += "]";
+  }
+  line += ",\"bytes_in\":" + Json(r.bytes_in);
+  line += ",\"bytes_out\":" + Json(r.bytes_out);
+  line += ",\"ms\":" + Json(static_cast<double>(static_cast<long long>(r.ms * 1000)) / 1000);
+  return line + "}\n";
 }
 
 const char* Plural(long n, const char* one, const char* many) { return n == 1 ? one : many; }
@@ -401,7 +424,9 @@ std::string GnuLine(const std::string& path, const quilvane::SyntaxError& error)
   return line + "\n";
 }
 
-int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
+namespace {
+
+int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
   const bool writes = !settings.to_stdout && settings.xpath.empty();
   ReportFile report;
   const bool reporting = !settings.report_path.empty();
@@ -419,31 +444,40 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
-  std::string latest;
+  std::size_t latest = 0;  // the index of the file done last
 
+  // From the first thread on, nothing below may throw: a running thread
+  // must be joined.  Memory running out is the failure of the file in hand.
   const unsigned threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, count)));
   std::vector<std::thread> workers;
   workers.reserve(threads);
   MemoryBudget budget(settings.memory_limit);
+  auto work = [&] {
+    Worker worker(settings, &budget);
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      FileResult r = worker.Process(jobs[i]);
+      std::lock_guard lock(mutex);
+      results[i] = std::move(r);
+      ++done;
+      latest = i;
+      ready.notify_all();
+    }
+  };
   for (unsigned w = 0; w < threads && count > 0; ++w) {
-    workers.emplace_back([&] {
-      Worker worker(settings, &budget);
-      for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-        FileResult r = worker.Process(jobs[i]);
-        std::lock_guard lock(mutex);
-        results[i] = std::move(r);
-        ++done;
-        latest = jobs[i].path;
-        ready.notify_all();
-      }
-    });
+    try {
+      workers.emplace_back(work);
+    } catch (const std::exception&) {
+      break;  // fewer threads (memory or the thread limit ran out)
+    }
   }
+  if (workers.empty()) work();
 
   Progress progress(settings.progress && !settings.quiet && !settings.to_stdout, count);
   long lines = 0, errors = 0, failures = 0, matches = 0;
   std::vector<IndexRow> index_rows;
   bool out_failed = false;
   int out_errno = 0;
+  bool report_out_of_memory = false, index_out_of_memory = false;
   for (std::size_t i = 0; i < count; ++i) {
     FileResult r;
     {
@@ -451,9 +485,13 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
       while (!results[i]) {
         ready.wait_for(lock, std::chrono::milliseconds(100));
         const std::size_t now_done = done;
-        const std::string current = latest;
+        const std::size_t current = latest;
         lock.unlock();
-        progress.Update(now_done, current);
+        try {
+          progress.Update(now_done, jobs[current].path);
+        } catch (const std::bad_alloc&) {
+          // Only the progress line is lost.
+        }
         lock.lock();
       }
       r = std::move(*results[i]);
@@ -467,8 +505,20 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
       out_failed = true;
       out_errno = errno;
     }
-    if (reporting) report.Write(JsonLine(jobs[i], r, writes));
-    if (!settings.html_index.empty()) index_rows.push_back(RowOf(jobs[i], r, settings.html_index));
+    if (reporting && !report_out_of_memory) {
+      try {
+        report.Write(JsonLine(jobs[i], r, writes));
+      } catch (const std::bad_alloc&) {
+        report_out_of_memory = true;
+      }
+    }
+    if (!settings.html_index.empty() && !index_out_of_memory) {
+      try {
+        index_rows.push_back(RowOf(jobs[i], r, settings.html_index));
+      } catch (const std::bad_alloc&) {
+        index_out_of_memory = true;
+      }
+    }
     lines += r.lines;
     errors += r.syntax_errors;
     matches += r.matches;
@@ -476,7 +526,12 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   }
   for (auto& worker : workers) worker.join();
   progress.Erase();
-  if (!settings.html_index.empty() && !WriteIndex(settings.html_index, index_rows)) ++failures;
+  if (index_out_of_memory) {
+    std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings.html_index).c_str());
+    ++failures;
+  } else if (!settings.html_index.empty() && !WriteIndex(settings.html_index, index_rows)) {
+    ++failures;
+  }
 
   if (!out_failed && std::fflush(stdout) != 0) {
     out_failed = true;
@@ -488,7 +543,11 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   }
   if (reporting) {
     std::string error;
-    if (!report.Commit(&error)) {
+    if (report_out_of_memory) {
+      // Not committed: the destructor removes what was written of it.
+      std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings.report_path).c_str());
+      ++failures;
+    } else if (!report.Commit(&error)) {
       std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
       ++failures;
     }
@@ -504,6 +563,18 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   }
   if (!settings.xpath.empty()) return failures > 0 ? 2 : matches > 0 ? 0 : 1;
   return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
+  try {
+    return Run(jobs, settings);
+  } catch (const std::bad_alloc&) {
+    // Before the first thread or after the last one: the whole run fails.
+    std::fputs("quilvane: out of memory\n", stderr);
+    return settings.xpath.empty() ? 1 : 2;
+  }
 }
 
 }  // namespace qv::cli

@@ -68,6 +68,18 @@ void SignalCleanup(int sig) {
 
 std::string Reason(int e) { return std::strerror(e); }
 
+// A call a signal interrupted is made again.
+template <class Call>
+auto Retried(Call call) {
+  auto rc = call();
+  while (rc < 0 && errno == EINTR) rc = call();
+  return rc;
+}
+
+// Linux releases the descriptor even when close is interrupted, so EINTR
+// is no failure (and closing again could close another thread's file).
+int CloseFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : -1; }
+
 }  // namespace
 
 std::string SizeText(std::uint64_t bytes) {
@@ -82,7 +94,7 @@ std::string SizeText(std::uint64_t bytes) {
 
 int OpenSource(const std::string& path, std::string* error) {
   const bool standard_input = path == "-";
-  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = standard_input ? STDIN_FILENO : Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
     *error = "Could not open input file. (" + Reason(errno) + ")";
     return -1;
@@ -201,7 +213,7 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
       // Published before the file exists, so no moment leaves it unlisted.
       slot.state.store(2);
     }
-    fd_ = ::openat(dirfd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd_ = Retried([&] { return ::openat(dirfd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666); });
     if (fd_ >= 0 || errno != EEXIST) break;
   }
   const int open_errno = errno;
@@ -252,9 +264,11 @@ bool AtomicFile::Commit(std::string* error) {
     return false;
   }
   Flush();
-  if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+  if (CloseFile(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;
-  if (errno_ == 0 && ::renameat(dirfd_, temp_.c_str(), dirfd_, name_.c_str()) != 0) errno_ = errno;
+  if (errno_ == 0 && Retried([&] { return ::renameat(dirfd_, temp_.c_str(), dirfd_, name_.c_str()); }) != 0) {
+    errno_ = errno;
+  }
   const int e = errno_;
   if (e != 0) {
     // The descriptor is closed already, so Abort() alone would leave the file.
@@ -361,7 +375,7 @@ bool ReportFile::Open(const std::string& path, std::string* error) {
       return true;
     case ReportTarget::kInPlace:
       // Appended: a file behind /dev/stdout keeps what it already holds.
-      fd_ = ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+      fd_ = Retried([&] { return ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC); });
       if (fd_ < 0) {
         *error = WriteError(shown_, errno);
         return false;
@@ -406,7 +420,7 @@ bool ReportFile::Commit(std::string* error) {
     dirfd_ = -1;
     return ok;
   }
-  if (own_fd_ && ::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+  if (own_fd_ && CloseFile(fd_) != 0 && errno_ == 0) errno_ = errno;
   own_fd_ = false;
   fd_ = -1;
   if (errno_ == 0) return true;
@@ -418,11 +432,11 @@ int OpenParent(const std::string& path, std::string* leaf) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) {
     *leaf = path;
-    return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return Retried([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   }
   *leaf = path.substr(slash + 1);
   const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return Retried([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }
 
 int OpenInside(int root, const std::string& rel) {
@@ -434,12 +448,11 @@ int OpenInside(int root, const std::string& rel) {
     const std::string part = rel.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
-    int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    auto open_part = [&] { return ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+    int next = Retried(open_part);
     if (next < 0 && errno == ENOENT) {
       // Another worker may make it at the same moment: that is fine too.
-      if (::mkdirat(dir, part.c_str(), 0777) == 0 || errno == EEXIST) {
-        next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      }
+      if (Retried([&] { return ::mkdirat(dir, part.c_str(), 0777); }) == 0 || errno == EEXIST) next = Retried(open_part);
     }
     const int e = errno;
     ::close(dir);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -211,9 +212,24 @@ std::string IndexPath(const std::vector<std::string>& args, const std::string& o
   return index.lexically_normal().string();
 }
 
+int Main(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside any one file's translation (each file's own
+    // shortage is that file's failure).
+    std::fputs("quilvane: out of memory\n", stderr);
+    return 1;
+  }
+}
+
+namespace {
+
+int Main(int argc, char** argv) {
   InstallSignalCleanup();
   xmlInitParser();
   TellLibxmlMessages();
@@ -421,3 +437,5 @@ int main(int argc, char** argv) {
   if (output_dirfd >= 0) ::close(output_dirfd);
   return status;
 }
+
+}  // namespace

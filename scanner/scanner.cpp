@@ -1,6 +1,8 @@
 #include "scanner/scanner.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #include "scanner.lex.h"
@@ -9,6 +11,25 @@
 namespace qv {
 
 void scanner_fatal(const char* message) { throw std::runtime_error(message); }
+
+namespace {
+
+// The recogniser and its first buffer; on any failure nothing is left.
+void* make_recogniser(ScannerState* state) {
+  void* recogniser = nullptr;
+  if (qvyylex_init_extra(state, &recogniser) != 0) throw std::bad_alloc();
+  try {
+    // Creates the buffer, so that the line counter can be set before restart().
+    qvyyrestart(nullptr, recogniser);
+  } catch (...) {
+    qvyylex_destroy(recogniser);
+    throw;
+  }
+  return recogniser;
+}
+
+}  // namespace
+
 
 bool is_branch_directive(std::string_view line) {
   auto skip_blanks = [&line] {
@@ -36,16 +57,20 @@ bool is_branch_directive(std::string_view line) {
 
 Scanner::Scanner(TextPool& pool, SemanticValue& token_value)
     : state_(std::make_unique<ScannerState>(pool, token_value)) {
-  if (qvyylex_init_extra(state_.get(), &state_->recogniser) != 0) {
-    throw std::runtime_error("out of dynamic memory in yylex_init()");
-  }
-  // Creates the buffer, so that the line counter can be set before restart().
-  qvyyrestart(nullptr, state_->recogniser);
+  state_->recogniser = make_recogniser(state_.get());
 }
 
 Scanner::~Scanner() { qvyylex_destroy(state_->recogniser); }
 
 void Scanner::restart(Input* input) {
+  if (state_->rebuild) {
+    // The old one stays until the new one is made, so that there always is one.
+    void* fresh = make_recogniser(state_.get());
+    qvyyset_lineno(qvyyget_lineno(state_->recogniser), fresh);
+    qvyylex_destroy(state_->recogniser);
+    state_->recogniser = fresh;
+    state_->rebuild = false;
+  }
   state_->input = input;
   state_->input_failed = false;
   state_->previous = LINE_TERMINATOR;
@@ -62,7 +87,13 @@ void Scanner::set_extended(bool on) { state_->extended = on; }
 void Scanner::set_inactive(bool on) { state_->inactive = on; }
 
 int Scanner::lex() {
-  const int code = qvyylex(state_->recogniser);
+  int code = 0;
+  try {
+    code = qvyylex(state_->recogniser);
+  } catch (...) {
+    state_->rebuild = true;
+    throw;
+  }
   state_->before_previous = state_->previous;
   state_->previous = code;
   return code;
@@ -95,3 +126,27 @@ std::uint64_t Scanner::input_offset(std::uint64_t scanned) {
 std::string_view Scanner::raw() const { return state_->input != nullptr ? state_->input->raw() : std::string_view(); }
 
 }  // namespace qv
+
+// The recogniser's memory.  A failure throws, so that a block being resized
+// stays where it was and a translation ends with "out of memory".
+void* qvyyalloc(yy_size_t size, yyscan_t scanner) {
+  auto* state = scanner != nullptr ? qvyyget_extra(scanner) : nullptr;
+  void* block = std::malloc(size);
+  if (block == nullptr) {
+    // The record made just before would be lost: no one holds it yet.
+    if (state != nullptr && state->pending_record != nullptr) std::free(state->pending_record);
+    if (state != nullptr) state->pending_record = nullptr;
+    throw std::bad_alloc();
+  }
+  if (state != nullptr) state->pending_record = size == sizeof(struct yy_buffer_state) ? block : nullptr;
+  return block;
+}
+
+void* qvyyrealloc(void* block, yy_size_t size, yyscan_t scanner) {
+  if (scanner != nullptr) qvyyget_extra(scanner)->pending_record = nullptr;
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr) throw std::bad_alloc();
+  return moved;
+}
+
+void qvyyfree(void* block, yyscan_t) { std::free(block); }

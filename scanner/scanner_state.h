@@ -34,6 +34,12 @@ struct ScannerState {
   SemanticValue& value;
   Input* input = nullptr;
   void* recogniser = nullptr;
+  // An exception left the recogniser (its buffer may be half grown): it is
+  // made afresh before the next input.
+  bool rebuild = false;
+  // A buffer record just allocated, which nothing holds until the
+  // allocation of its bytes, the very next one, succeeds.
+  void* pending_record = nullptr;
   bool input_failed = false;
   // Flips at every end of input: 0 gives the final LINE_TERMINATOR, 1 the end code.
   int eof_toggle = 1;

@@ -121,7 +121,9 @@ class Translator {
   Translator(const Translator&) = delete;
   Translator& operator=(const Translator&) = delete;
 
-  // name is what syntax-error reports call the input.
+  // name is what syntax-error reports call the input.  Memory running out
+  // ends the call with Outcome::OutOfMemory and leaves the Translator fit
+  // for the next call.
   Translation translate(std::string_view source, std::string_view name, const Options& options = {});
   // The same, with the document sent to sink instead of Translation::document.
   Translation translate(std::string_view source, std::string_view name, const Options& options,
@@ -200,7 +202,8 @@ SourcePosition source_position(std::string_view source, std::uint64_t offset, st
 // reading the document itself gives them.
 std::string text_to_utf8(std::string_view bytes);
 
-// One translation with a Translator of its own.
+// One translation with a Translator of its own; memory running out, even
+// for making the Translator, is Outcome::OutOfMemory.
 Translation translate(std::string_view source, std::string_view name, const Options& options = {});
 
 }  // namespace quilvane

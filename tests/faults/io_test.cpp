@@ -1,0 +1,97 @@
+// Every read, write, open, close and rename of a batch of the tool fails in
+// its turn, with EIO, ENOSPC or EINTR.  EINTR changes nothing at all; the
+// others fail the file they hit with the system's reason and leave neither
+// a partial document nor a temporary file, and the other files are exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "io_hook.h"
+
+namespace {
+
+namespace io = qv::testing::io;
+using qv::testing::Batch;
+using qv::testing::BatchSetup;
+using qv::testing::Golden;
+using qv::testing::GoldenCase;
+using qv::testing::GoldenCases;
+using qv::testing::LongRun;
+
+constexpr io::Call kCalls[] = {io::Call::Read, io::Call::Write, io::Call::Open, io::Call::Close, io::Call::Rename};
+constexpr int kErrors[] = {EIO, ENOSPC, EINTR};
+
+std::vector<Golden> Inputs() {
+  return {GoldenCase("structure/worked_example.vb"), GoldenCase("errors/two_bad_lines.vb"),
+          GoldenCase("types/enums.vb")};
+}
+
+// Every call of each kind with each error; returns the failures delivered.
+long EveryCallOfBatch(const BatchSetup& setup) {
+  Batch batch(setup);
+  EXPECT_EQ(batch.baseline().status, 0) << batch.baseline().err;
+  // Two workers making one output folder at once may take a call more or
+  // less: the most seen of each kind is tried, and a run whose failure did
+  // not fire must be the baseline.
+  std::array<long, io::kCalls> counts{};
+  for (int i = 0; i < 3; ++i) {
+    batch.Run([] { io::Arm(io::Call::Read, 0, 0); }, [&] {
+      const auto seen = io::Disarm();
+      for (int k = 0; k < io::kCalls; ++k) counts[k] = std::max(counts[k], seen[k]);
+    });
+  }
+  long points = 0;
+  for (const io::Call call : kCalls) {
+    const long count = counts[static_cast<int>(call)];
+    // Each file is read, written, opened, closed and renamed at least once.
+    EXPECT_GE(count, static_cast<long>(setup.inputs.size())) << io::Name(call) << ": the hook is not in place";
+    for (long n = 1; n <= count; ++n) {
+      for (const int error : kErrors) {
+        const auto run = batch.Run([&] { io::Arm(call, n, error); }, [] { io::Disarm(); });
+        const bool fired = io::Fired();
+        points += fired;
+        // An interrupted call is retried: the run is the baseline's.
+        // Any other failure fails something, but the close of a file that
+        // was only read, which loses nothing.
+        const bool must_fail = error != EINTR && !io::FiredOnReadOnlyClose();
+        const std::string problems = batch.Explain(run, std::strerror(error), fired && error != EINTR, must_fail);
+        if (!problems.empty()) {
+          ADD_FAILURE() << io::Name(call) << " " << n << " of " << count << " failing with " << std::strerror(error)
+                        << ": " << problems << "\nstandard error:\n"
+                        << run.err;
+          return points;
+        }
+      }
+    }
+    std::printf("[   FAULTS ] %s: %ld calls\n", io::Name(call), count);
+  }
+  return points;
+}
+
+TEST(IoFailure, EveryCallOfABatchIntoAnOutputFolderWithAReport) {
+  BatchSetup setup;
+  setup.inputs = Inputs();
+  setup.threads = 2;
+  const long points = EveryCallOfBatch(setup);
+  std::printf("[   FAULTS ] %ld system-call failures of a 3-file batch at -j 2 (-o, --report)\n", points);
+}
+
+TEST(IoFailure, EveryCallOfABatchBesideItsInputsWithVerify) {
+  BatchSetup setup;
+  setup.inputs = Inputs();
+  setup.threads = 2;
+  setup.output_dir = false;
+  setup.report = false;
+  setup.verify = true;
+  const long points = EveryCallOfBatch(setup);
+  std::printf("[   FAULTS ] %ld system-call failures of a 3-file batch at -j 2 (beside, --verify)\n", points);
+}
+
+}  // namespace
