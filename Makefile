@@ -8,7 +8,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/sample.vb
 
-.PHONY: deps configure build run test test-asan test-tsan install fuzz accept accept-conflicts bench clean
+.PHONY: deps configure build run test test-asan test-tsan faults install fuzz accept accept-conflicts bench clean
 
 deps:
 	@sh .ci/install-deps
@@ -35,6 +35,14 @@ test-tsan: deps
 	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON >/dev/null
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target api_tests cli_tests quilvane
 	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(Api|Batch)\.'
+
+# The long fault-injection run under ASan: every allocation and every read,
+# write, open, close and rename failing in its turn, for every golden case
+# and for batches at -j 1, 2 and 3 (make test-asan runs a short one).
+faults: deps
+	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD_ASAN) -j $(JOBS) --target alloc_fault_tests io_fault_tests
+	cd $(BUILD_ASAN) && QV_FAULTS=all ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -V -j $(JOBS) -R '^(AllocationFailure|IoFailure)\.' | grep -E 'FAULTS|tests passed|Failed|\*\*\*'
 
 # Installs the tool, the man page, the header, the libraries, the CMake
 # package and quilvane.pc under PREFIX: make install PREFIX=$$HOME/.local

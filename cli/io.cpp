@@ -186,6 +186,9 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
   name_ = std::move(name);
   shown_ = std::move(shown);
   errno_ = 0;
+  // Room for the name first: nothing may throw between the block of the
+  // signals and their release.
+  temp_.reserve(64);
   // The handlers never run on this thread while it creates the file (they
   // would wait for it); another thread's handler waits until it is listed.
   sigset_t stop_signals, old_mask;

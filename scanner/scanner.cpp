@@ -73,6 +73,9 @@ void Scanner::restart(Input* input) {
   }
   state_->input = input;
   state_->input_failed = false;
+  // A scan cut short (an exception, a parse that stopped early) may have
+  // given the final line end but not the end code.
+  state_->eof_toggle = 1;
   state_->previous = LINE_TERMINATOR;
   state_->before_previous = LINE_TERMINATOR;
   state_->inactive = false;

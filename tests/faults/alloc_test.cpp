@@ -28,12 +28,16 @@ using qv::testing::Golden;
 using qv::testing::GoldenCase;
 using qv::testing::GoldenCases;
 using qv::testing::LongRun;
+using qv::testing::Rounds;
+using qv::testing::ThreadCounts;
 
-// Small inputs of each kind: a clean one, one with syntax errors, one that
-// gives no document; the long run takes every golden case.
+// Small inputs of each kind: an empty one, a clean one, one with syntax
+// errors, one that gives no document, one of the extended language; the long
+// run takes every golden case.
 std::vector<Golden> TranslationInputs() {
   std::vector<Golden> inputs = LongRun() ? GoldenCases()
-                                         : std::vector<Golden>{GoldenCase("structure/worked_example.vb"),
+                                         : std::vector<Golden>{GoldenCase("structure/empty.vb"),
+                                                               GoldenCase("structure/worked_example.vb"),
                                                                GoldenCase("errors/two_bad_lines.vb"),
                                                                GoldenCase("errors/unclosed_sub.vb"),
                                                                GoldenCase("extended/rem_alone.vb")};
@@ -139,51 +143,62 @@ TEST(AllocationFailure, EveryAllocationOfATranslation) {
 // Every allocation of the batch, on whichever thread makes it.  Which worker
 // takes which file varies, and so does the count: the runs go a tenth past
 // the most seen, and a run whose failure did not fire must be the baseline.
-long EveryAllocationOfBatch(const BatchSetup& setup) {
-  Batch batch(setup);
-  EXPECT_EQ(batch.baseline().status, 0) << batch.baseline().err;
-  long most = 0;
-  for (int i = 0; i < 5; ++i) {
-    batch.Run([] { alloc::Arm(0, alloc::Scope::AllThreads); }, [&] { most = std::max(most, alloc::Disarm()); });
-  }
-  EXPECT_GT(most, 0) << "no allocation counted: the hook is not in place";
-  long points = 0;
-  for (long n = 1; n <= most + most / 10; ++n) {
-    const auto run = batch.Run([n] { alloc::Arm(n, alloc::Scope::AllThreads); }, [] { alloc::Disarm(); });
-    const bool fired = alloc::Fired();
-    points += fired;
-    const std::string problems = batch.Explain(run, "out of memory", fired);
-    if (!problems.empty()) {
-      ADD_FAILURE() << "allocation " << n << " of about " << most << ": " << problems << "\nstandard error:\n" << run.err;
-      break;
+long EveryAllocationOfBatch(BatchSetup setup, const char* what) {
+  long total = 0;
+  for (const unsigned threads : ThreadCounts()) {
+    setup.threads = threads;
+    Batch batch(setup);
+    EXPECT_EQ(batch.baseline().status, 0) << batch.baseline().err;
+    long most = 0;
+    for (int i = 0; i < 5; ++i) {
+      batch.Run([] { alloc::Arm(0, alloc::Scope::AllThreads); }, [&] { most = std::max(most, alloc::Disarm()); });
     }
+    EXPECT_GT(most, 0) << "no allocation counted: the hook is not in place";
+    long points = 0;
+    for (long n = 1; n <= most + most / 10; ++n) {
+      for (int round = 0; round < Rounds(); ++round) {
+        const auto run = batch.Run([n] { alloc::Arm(n, alloc::Scope::AllThreads); }, [] { alloc::Disarm(); });
+        const bool fired = alloc::Fired();
+        points += fired;
+        const std::string problems = batch.Explain(run, "out of memory", fired);
+        if (!problems.empty()) {
+          ADD_FAILURE() << "-j " << threads << ", allocation " << n << " of about " << most << ": " << problems
+                        << "\nstandard error:\n"
+                        << run.err;
+          return total + points;
+        }
+      }
+    }
+    std::printf("[   FAULTS ] %ld allocation failures of a %zu-file batch at -j %u (%s)\n", points,
+                setup.inputs.size(), threads, what);
+    total += points;
   }
-  return points;
-}
-
-std::vector<Golden> BatchInputs() {
-  return {GoldenCase("structure/worked_example.vb"), GoldenCase("errors/two_bad_lines.vb"),
-          GoldenCase("types/enums.vb")};
+  return total;
 }
 
 TEST(AllocationFailure, EveryAllocationOfABatchIntoAnOutputFolderWithAReport) {
   BatchSetup setup;
-  setup.inputs = BatchInputs();
-  setup.threads = 2;
-  const long points = EveryAllocationOfBatch(setup);
-  std::printf("[   FAULTS ] %ld allocation failures of a 3-file batch at -j 2 (-o, --report)\n", points);
+  setup.inputs = qv::testing::BatchInputs();
+  EveryAllocationOfBatch(setup, "-o, --report");
   ExpectNoLeak();
 }
 
 TEST(AllocationFailure, EveryAllocationOfABatchBesideItsInputsWithVerify) {
   BatchSetup setup;
-  setup.inputs = BatchInputs();
-  setup.threads = 2;
+  setup.inputs = qv::testing::BatchInputs();
   setup.output_dir = false;
   setup.report = false;
   setup.verify = true;
-  const long points = EveryAllocationOfBatch(setup);
-  std::printf("[   FAULTS ] %ld allocation failures of a 3-file batch at -j 2 (beside, --verify)\n", points);
+  EveryAllocationOfBatch(setup, "beside, --verify");
+  ExpectNoLeak();
+}
+
+TEST(AllocationFailure, EveryAllocationOfALargerBatch) {
+  if (!LongRun()) GTEST_SKIP() << "the long run only (make faults)";
+  BatchSetup setup;
+  setup.inputs = qv::testing::LargerBatchInputs();
+  ASSERT_GE(setup.inputs.size(), 8u);
+  EveryAllocationOfBatch(setup, "-o, --report");
   ExpectNoLeak();
 }
 

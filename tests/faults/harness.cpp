@@ -110,6 +110,28 @@ bool SameButMessagesWithoutMemory(const std::string& got, const std::string& wan
   return true;
 }
 
+std::vector<Golden> BatchInputs() {
+  return {GoldenCase("structure/worked_example.vb"), GoldenCase("errors/two_bad_lines.vb"),
+          GoldenCase("types/enums.vb")};
+}
+
+std::vector<Golden> LargerBatchInputs() {
+  std::vector<Golden> eligible, inputs;
+  for (Golden& g : GoldenCases()) {
+    const bool default_language = g.options.language == quilvane::Language::Default && !g.options.conditional;
+    if (g.document && default_language) eligible.push_back(std::move(g));
+  }
+  // Twelve spread over the areas.
+  for (std::size_t i = 0; i < 12 && i * eligible.size() / 12 < eligible.size(); ++i) {
+    inputs.push_back(eligible[i * eligible.size() / 12]);
+  }
+  return inputs;
+}
+
+std::vector<unsigned> ThreadCounts() { return LongRun() ? std::vector<unsigned>{1, 2, 3} : std::vector<unsigned>{2}; }
+
+int Rounds() { return LongRun() ? 3 : 1; }
+
 std::string WithoutTimes(const std::string& report) {
   std::string out;
   for (const std::string& line : Lines(report)) {

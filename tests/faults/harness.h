@@ -28,6 +28,16 @@ Golden GoldenCase(const std::string& rel);
 
 // Whether QV_FAULTS=all asks for the long run (make faults).
 bool LongRun();
+// The batches' inputs: three small golden cases of the default language
+// (one with syntax errors), each giving a document; the long run's larger
+// batch takes twelve.
+std::vector<Golden> BatchInputs();
+std::vector<Golden> LargerBatchInputs();
+// The -j of the batches: 2; the long run also 1 and 3.
+std::vector<unsigned> ThreadCounts();
+// How often each failure is tried (threads meet differently each time): 1;
+// the long run 3.
+int Rounds();
 
 struct BatchSetup {
   std::vector<Golden> inputs;  // copied to src/<area>/<case>.vb

@@ -20,78 +20,86 @@ namespace {
 namespace io = qv::testing::io;
 using qv::testing::Batch;
 using qv::testing::BatchSetup;
-using qv::testing::Golden;
-using qv::testing::GoldenCase;
-using qv::testing::GoldenCases;
 using qv::testing::LongRun;
+using qv::testing::Rounds;
+using qv::testing::ThreadCounts;
 
 constexpr io::Call kCalls[] = {io::Call::Read, io::Call::Write, io::Call::Open, io::Call::Close, io::Call::Rename};
 constexpr int kErrors[] = {EIO, ENOSPC, EINTR};
 
-std::vector<Golden> Inputs() {
-  return {GoldenCase("structure/worked_example.vb"), GoldenCase("errors/two_bad_lines.vb"),
-          GoldenCase("types/enums.vb")};
-}
-
 // Every call of each kind with each error; returns the failures delivered.
-long EveryCallOfBatch(const BatchSetup& setup) {
-  Batch batch(setup);
-  EXPECT_EQ(batch.baseline().status, 0) << batch.baseline().err;
-  // Two workers making one output folder at once may take a call more or
-  // less: the most seen of each kind is tried, and a run whose failure did
-  // not fire must be the baseline.
-  std::array<long, io::kCalls> counts{};
-  for (int i = 0; i < 3; ++i) {
-    batch.Run([] { io::Arm(io::Call::Read, 0, 0); }, [&] {
-      const auto seen = io::Disarm();
-      for (int k = 0; k < io::kCalls; ++k) counts[k] = std::max(counts[k], seen[k]);
-    });
-  }
-  long points = 0;
-  for (const io::Call call : kCalls) {
-    const long count = counts[static_cast<int>(call)];
-    // Each file is read, written, opened, closed and renamed at least once.
-    EXPECT_GE(count, static_cast<long>(setup.inputs.size())) << io::Name(call) << ": the hook is not in place";
-    for (long n = 1; n <= count; ++n) {
-      for (const int error : kErrors) {
-        const auto run = batch.Run([&] { io::Arm(call, n, error); }, [] { io::Disarm(); });
-        const bool fired = io::Fired();
-        points += fired;
-        // An interrupted call is retried: the run is the baseline's.
-        // Any other failure fails something, but the close of a file that
-        // was only read, which loses nothing.
-        const bool must_fail = error != EINTR && !io::FiredOnReadOnlyClose();
-        const std::string problems = batch.Explain(run, std::strerror(error), fired && error != EINTR, must_fail);
-        if (!problems.empty()) {
-          ADD_FAILURE() << io::Name(call) << " " << n << " of " << count << " failing with " << std::strerror(error)
-                        << ": " << problems << "\nstandard error:\n"
-                        << run.err;
-          return points;
+long EveryCallOfBatch(BatchSetup setup, const char* what) {
+  long total = 0;
+  for (const unsigned threads : ThreadCounts()) {
+    setup.threads = threads;
+    Batch batch(setup);
+    EXPECT_EQ(batch.baseline().status, 0) << batch.baseline().err;
+    // Two workers making one output folder at once may take a call more or
+    // less: the most seen of each kind is tried, and a run whose failure did
+    // not fire must be the baseline.
+    std::array<long, io::kCalls> counts{};
+    for (int i = 0; i < 3; ++i) {
+      batch.Run([] { io::Arm(io::Call::Read, 0, 0); }, [&] {
+        const auto seen = io::Disarm();
+        for (int k = 0; k < io::kCalls; ++k) counts[k] = std::max(counts[k], seen[k]);
+      });
+    }
+    long points = 0;
+    std::string calls;
+    for (const io::Call call : kCalls) {
+      const long count = counts[static_cast<int>(call)];
+      // Each file is read, written, opened, closed and renamed at least once.
+      EXPECT_GE(count, static_cast<long>(setup.inputs.size())) << io::Name(call) << ": the hook is not in place";
+      calls += std::string(calls.empty() ? "" : ", ") + std::to_string(count) + " " + io::Name(call);
+      for (long n = 1; n <= count; ++n) {
+        for (const int error : kErrors) {
+          for (int round = 0; round < Rounds(); ++round) {
+            const auto run = batch.Run([&] { io::Arm(call, n, error); }, [] { io::Disarm(); });
+            const bool fired = io::Fired();
+            points += fired;
+            // An interrupted call is retried: the run is the baseline's.  Any
+            // other failure fails something, but the close of a file that was
+            // only read, which loses nothing.
+            const bool must_fail = fired && error != EINTR && !io::FiredOnReadOnlyClose();
+            const std::string problems = batch.Explain(run, std::strerror(error), fired && error != EINTR, must_fail);
+            if (!problems.empty()) {
+              ADD_FAILURE() << "-j " << threads << ", " << io::Name(call) << " " << n << " of " << count
+                            << " failing with " << std::strerror(error) << ": " << problems << "\nstandard error:\n"
+                            << run.err;
+              return total + points;
+            }
+          }
         }
       }
     }
-    std::printf("[   FAULTS ] %s: %ld calls\n", io::Name(call), count);
+    std::printf("[   FAULTS ] %ld system-call failures of a %zu-file batch at -j %u (%s; calls: %s)\n", points,
+                setup.inputs.size(), threads, what, calls.c_str());
+    total += points;
   }
-  return points;
+  return total;
 }
 
 TEST(IoFailure, EveryCallOfABatchIntoAnOutputFolderWithAReport) {
   BatchSetup setup;
-  setup.inputs = Inputs();
-  setup.threads = 2;
-  const long points = EveryCallOfBatch(setup);
-  std::printf("[   FAULTS ] %ld system-call failures of a 3-file batch at -j 2 (-o, --report)\n", points);
+  setup.inputs = qv::testing::BatchInputs();
+  EveryCallOfBatch(setup, "-o, --report");
 }
 
 TEST(IoFailure, EveryCallOfABatchBesideItsInputsWithVerify) {
   BatchSetup setup;
-  setup.inputs = Inputs();
-  setup.threads = 2;
+  setup.inputs = qv::testing::BatchInputs();
   setup.output_dir = false;
   setup.report = false;
   setup.verify = true;
-  const long points = EveryCallOfBatch(setup);
-  std::printf("[   FAULTS ] %ld system-call failures of a 3-file batch at -j 2 (beside, --verify)\n", points);
+  EveryCallOfBatch(setup, "beside, --verify");
+}
+
+TEST(IoFailure, EveryCallOfALargerBatch) {
+  if (!LongRun()) GTEST_SKIP() << "the long run only (make faults)";
+  BatchSetup setup;
+  setup.inputs = qv::testing::LargerBatchInputs();
+  ASSERT_GE(setup.inputs.size(), 8u);
+  EveryCallOfBatch(setup, "-o, --report");
 }
 
 }  // namespace
