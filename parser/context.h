@@ -149,6 +149,9 @@ struct Context {
     scanner.set_lineno(1);
     scanner.restart(&input);
     error_cursor.set_code_page(settings.code_page);
+    // Each translation stands alone: one cut short (memory ran out, the
+    // stack overflowed) leaves the next its final line end.
+    scanner.reset_end_of_input();
     start_conditional(*this);
   }
 };

@@ -73,9 +73,6 @@ void Scanner::restart(Input* input) {
   }
   state_->input = input;
   state_->input_failed = false;
-  // A scan cut short (an exception, a parse that stopped early) may have
-  // given the final line end but not the end code.
-  state_->eof_toggle = 1;
   state_->previous = LINE_TERMINATOR;
   state_->before_previous = LINE_TERMINATOR;
   state_->inactive = false;
@@ -84,6 +81,8 @@ void Scanner::restart(Input* input) {
   state_->map_hint = 0;
   qvyyrestart(nullptr, state_->recogniser);
 }
+
+void Scanner::reset_end_of_input() { state_->eof_toggle = 1; }
 
 void Scanner::set_extended(bool on) { state_->extended = on; }
 

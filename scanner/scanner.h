@@ -76,6 +76,9 @@ class Scanner {
 
   // Starts over on a new input (at line start); the input must outlive the scan.
   void restart(Input* input);
+  // The end of the next input gives the final LINE_TERMINATOR again, even
+  // after a scan that stopped between it and the end code.
+  void reset_end_of_input();
   // The code of the next token, its slots written to the token value; 0 once
   // at every end of input, after one final LINE_TERMINATOR.
   int lex();
