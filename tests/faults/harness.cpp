@@ -23,13 +23,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-quilvane::Options OptionsOfArea(const fs::path& dir) {
+// The options the golden runner gives a case: its area's args file, then its own.
+quilvane::Options OptionsOf(const fs::path& vb) {
   quilvane::Options options;
-  std::ifstream in(dir / "args");
-  std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  std::vector<std::string> words;
+  for (const fs::path& file : {vb.parent_path() / "args", fs::path(vb).replace_extension(".args")}) {
+    std::ifstream in(file);
+    words.insert(words.end(), std::istream_iterator<std::string>(in), std::istream_iterator<std::string>());
+  }
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == "--extended") options.language = quilvane::Language::Extended;
     if (words[i] == "--conditional") options.conditional = true;
+    if (words[i] == "--encoding" && i + 1 < words.size()) options.encoding = words[++i];
     if (words[i] == "-D" && i + 1 < words.size()) {
       const std::string& d = words[++i];
       const auto eq = d.find('=');
@@ -72,7 +77,7 @@ Golden GoldenCase(const std::string& rel) {
   g.rel = rel;
   g.source = ReadAll(vb.string());
   g.xml = ReadAll(fs::path(vb).replace_extension(".xml").string());
-  g.options = OptionsOfArea(vb.parent_path());
+  g.options = OptionsOf(vb);
   g.document = !fs::exists(fs::path(vb).replace_extension(".status"));
   return g;
 }
@@ -118,7 +123,8 @@ std::vector<Golden> BatchInputs() {
 std::vector<Golden> LargerBatchInputs() {
   std::vector<Golden> eligible, inputs;
   for (Golden& g : GoldenCases()) {
-    const bool default_language = g.options.language == quilvane::Language::Default && !g.options.conditional;
+    const bool default_language =
+        g.options.language == quilvane::Language::Default && !g.options.conditional && g.options.encoding.empty();
     if (g.document && default_language) eligible.push_back(std::move(g));
   }
   // Twelve spread over the areas.
