@@ -100,12 +100,17 @@ void SourceIndex::build(std::string_view raw, const std::string& code_page) {
     std::int64_t line = 1;
     std::int64_t column = 1;
     bool after_cr = false;
-    entries_.push_back(Entry{0, line, column, true});
+    // Entries hold 32 bits (inputs with positions are under 4 GiB).
+    auto add = [this](std::uint64_t offset, std::int64_t at_line, std::int64_t at_column) {
+      entries_.push_back(Entry{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(at_line),
+                               static_cast<std::uint32_t>(at_column) & 0x7FFFFFFFu, 1});
+    };
+    add(0, line, column);
     Undecodable ignored;
     decode_code_page(code_page, raw, ignored, [&](std::string_view utf8, std::uint64_t at, std::size_t width) {
       const bool lf = utf8 == "\n";
       if (after_cr && lf) {  // the LF of a CR LF: the line began after it
-        entries_.back().offset = at + width;
+        entries_.back().offset = static_cast<std::uint32_t>(at + width);
         after_cr = false;
         return;
       }
@@ -113,12 +118,12 @@ void SourceIndex::build(std::string_view raw, const std::string& code_page) {
       if (lf || after_cr) {
         ++line;
         column = 1;
-        entries_.push_back(Entry{at + width, line, column, true});
+        add(at + width, line, column);
         return;
       }
       if (width != 1) {
-        if (entries_.back().offset != at) entries_.push_back(Entry{at, line, column, true});
-        entries_.push_back(Entry{at + width, line, column + 1, true});
+        if (entries_.back().offset != at) add(at, line, column);
+        add(at + width, line, column + 1);
       }
       ++column;
     });
