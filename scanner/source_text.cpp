@@ -100,12 +100,16 @@ void SourceIndex::build(std::string_view raw, const std::string& code_page) {
     std::int64_t line = 1;
     std::int64_t column = 1;
     bool after_cr = false;
-    entries_.push_back(Entry{0, line, column, true});
+    auto entry_at = [&](std::uint64_t offset, std::int64_t col) {
+      entries_.push_back(Entry{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(line),
+                               static_cast<std::uint32_t>(col) & 0x7FFFFFFFu, 1});
+    };
+    entry_at(0, column);
     Undecodable ignored;
     decode_code_page(code_page, raw, ignored, [&](std::string_view utf8, std::uint64_t at, std::size_t width) {
       const bool lf = utf8 == "\n";
       if (after_cr && lf) {  // the LF of a CR LF: the line began after it
-        entries_.back().offset = at + width;
+        entries_.back().offset = static_cast<std::uint32_t>(at + width);
         after_cr = false;
         return;
       }
@@ -113,12 +117,12 @@ void SourceIndex::build(std::string_view raw, const std::string& code_page) {
       if (lf || after_cr) {
         ++line;
         column = 1;
-        entries_.push_back(Entry{at + width, line, column, true});
+        entry_at(at + width, column);
         return;
       }
       if (width != 1) {
-        if (entries_.back().offset != at) entries_.push_back(Entry{at, line, column, true});
-        entries_.push_back(Entry{at + width, line, column + 1, true});
+        if (entries_.back().offset != at) entry_at(at, column);
+        entry_at(at + width, column + 1);
       }
       ++column;
     });
