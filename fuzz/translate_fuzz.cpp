@@ -4,7 +4,8 @@
 // extended language gives a document for every input, unless the input is
 // too deep for the parser's stack or memory runs out.  With positions the
 // invariants of every span must hold, and the document less its position
-// attributes must be the plain one.
+// attributes must be the plain one.  A third of the inputs are also read
+// through a legacy code page.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -118,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     other.language = quilvane::Language::Extended;
     other.defines.push_back({"DEBUG", ""});
   }
+  // A multibyte code page for what is not UTF-8: its decoding and its map
+  // back to the input's bytes.
+  if (size % 3 == 0) other.encoding = size % 2 == 1 ? "gb18030" : "cp932";
   check(source, other, other.language == quilvane::Language::Extended);
   return 0;
 }

@@ -100,12 +100,11 @@ void SourceIndex::build(std::string_view raw, const std::string& code_page) {
     std::int64_t line = 1;
     std::int64_t column = 1;
     bool after_cr = false;
-    // Entries hold 32 bits (inputs with positions are under 4 GiB).
-    auto add = [this](std::uint64_t offset, std::int64_t at_line, std::int64_t at_column) {
-      entries_.push_back(Entry{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(at_line),
-                               static_cast<std::uint32_t>(at_column) & 0x7FFFFFFFu, 1});
+    auto entry_at = [&](std::uint64_t offset, std::int64_t col) {
+      entries_.push_back(Entry{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(line),
+                               static_cast<std::uint32_t>(col) & 0x7FFFFFFFu, 1});
     };
-    add(0, line, column);
+    entry_at(0, column);
     Undecodable ignored;
     decode_code_page(code_page, raw, ignored, [&](std::string_view utf8, std::uint64_t at, std::size_t width) {
       const bool lf = utf8 == "\n";
@@ -118,12 +117,12 @@ void SourceIndex::build(std::string_view raw, const std::string& code_page) {
       if (lf || after_cr) {
         ++line;
         column = 1;
-        add(at + width, line, column);
+        entry_at(at + width, column);
         return;
       }
       if (width != 1) {
-        if (entries_.back().offset != at) add(at, line, column);
-        add(at + width, line, column + 1);
+        if (entries_.back().offset != at) entry_at(at, column);
+        entry_at(at + width, column + 1);
       }
       ++column;
     });

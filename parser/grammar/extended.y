@@ -141,6 +141,8 @@ type_name_rank_list_list_opt:
 		{ $$ = J("<GenericType>", $1, $2, "</GenericType>"); }
 	| nested_type_name rank_list_list
 		{ $$ = J("<ArrayType>", $1, $2, "</ArrayType>"); }
+	| nested_type_name generic_list rank_list_list
+		{ $$ = J("<ArrayType><GenericType>", $1, $2, "</GenericType>", $3, "</ArrayType>"); }
 	;
 
 generic_type_name_opt:

@@ -3,6 +3,7 @@ Class Derived
     Private cache As Outer(Of Integer).Inner(Of String)
     Private deep As A(Of Integer).B(Of String).C
     Private rows As Outer(Of Integer).Inner()
+    Private grid As Outer(Of Integer).Inner(Of String)(,)
     Function Find(ByVal key As Outer(Of Integer).Inner(Of String)) As Outer(Of Long).Inner(Of Byte)
         Dim local As Outer(Of Integer).Inner(Of String) = Nothing
         Dim t = GetType(Outer(Of Integer).Inner(Of String))
