@@ -778,9 +778,11 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (mender.is_stray_end(stack, top, lookahead)) {
         // The rest of the stray End's line is skipped; its line end stays.
         const Text text = ctx.pool.copy(ctx.scanner.token());
-        const Loc loc = look_loc;
+        Loc loc = look_loc;
         do {
           lookahead = a.symbol_of(read_token());
+          // The error line spans what it skips (a line end's span is none).
+          if (positions && lookahead != kEndSymbol) loc.span = hull(loc.span, look_loc.span);
         } while (lookahead != a.symbol_of(LINE_TERMINATOR) && lookahead != kEndSymbol);
         mender.queue_stray_end(text, loc, lookahead == kEndSymbol);
         continue;
