@@ -376,16 +376,16 @@ class PositionWriter {
           std::memcpy(p, t.data(), t.size());
           p += t.size();
         };
-        auto position = [&](std::uint32_t offset) {
-          const LineColumn at = index_.at(offset);
+        auto position = [&](std::uint32_t offset, std::size_t* hint) {
+          const LineColumn at = index_.at(offset, hint);
           p = digits(p, static_cast<std::uint64_t>(at.line));
           *p++ = ':';
           p = digits(p, static_cast<std::uint64_t>(at.column));
         };
         text(" p:start=\"");
-        position(span.begin);
+        position(span.begin, &start_hint_);
         text("\" p:end=\"");
-        position(span.end);
+        position(span.end, &end_hint_);
         text("\" p:offset=\"");
         p = digits(p, span.begin);
         text("\" p:length=\"");
@@ -444,6 +444,9 @@ class PositionWriter {
   std::string stage_;
   std::string encoded_;
   std::size_t next_ = 0;
+  // Where the last start and the last end were found in the line index.
+  std::size_t start_hint_ = 0;
+  std::size_t end_hint_ = 0;
   std::uint64_t at_ = 0;  // where the last element's start tag ended
   std::uint64_t offset_ = 0;
   bool declared_ = false;

@@ -173,11 +173,11 @@ std::int64_t SourceIndex::count(std::uint64_t from, std::uint64_t to) const {
   return n;
 }
 
-LineColumn SourceIndex::at(std::uint64_t offset) const {
+LineColumn SourceIndex::at(std::uint64_t offset, std::size_t* hint) const {
   if (entries_.empty()) return LineColumn{};
   offset = std::min<std::uint64_t>(offset, raw_.size());
   if (offset < bom_) return LineColumn{};
-  std::size_t i = last_;
+  std::size_t i = *hint;
   const auto fits = [&](std::size_t k) {
     return entries_[k].offset <= offset && (k + 1 == entries_.size() || entries_[k + 1].offset > offset);
   };
@@ -190,7 +190,7 @@ LineColumn SourceIndex::at(std::uint64_t offset) const {
       i = static_cast<std::size_t>(it - entries_.begin()) - 1;
     }
   }
-  last_ = i;
+  *hint = i;
   const Entry& e = entries_[i];
   const std::int64_t chars = e.simple != 0 ? static_cast<std::int64_t>((offset - e.offset) / unit_size(encoding_))
                                            : count(e.offset, offset);

@@ -56,7 +56,10 @@ class SourceIndex {
  public:
   SourceIndex() = default;
   void build(std::string_view raw, const std::string& code_page = {});
-  LineColumn at(std::uint64_t offset) const;
+  LineColumn at(std::uint64_t offset) const { return at(offset, &last_); }
+  // The same, starting the search from the entry at *hint, where the last
+  // lookup of its kind left it.
+  LineColumn at(std::uint64_t offset, std::size_t* hint) const;
   SourceEncoding encoding() const { return encoding_; }
 
  private:

@@ -120,6 +120,15 @@ TEST(StripTypeNames, ReplacesEachDeclaratorsOwnTypeUpToTheFirstClosingTag) {
     SCOPED_TRACE(c.text.value_or("<null>"));
     TextPool pool;
     EXPECT_EQ(str(pool, strip_type_names(pool, make(pool, c.text), make(pool, c.replacement))), c.want);
+    // The same of a text whose parts carry marks (source positions): it is
+    // rebuilt around them, to the same bytes.
+    if (c.text && c.text->size() >= 2) {
+      for (std::size_t cut = 1; cut < c.text->size(); ++cut) {
+        Text halves = pool.join({pool.mark(pool.copy(c.text->substr(0, cut)), 1), pool.copy(c.text->substr(cut))});
+        Text text = pool.mark(halves, 2);
+        EXPECT_EQ(str(pool, strip_type_names(pool, text, make(pool, c.replacement))), c.want) << "cut at " << cut;
+      }
+    }
   }
 }
 

@@ -305,3 +305,79 @@ TEST(FileNameTest, LongNamesAreReplaced) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The marks a walk reports, as "(id" and "id)" around the bytes.
+struct MarkLog {
+  std::string out;
+  void bytes(const char* data, std::size_t size) { out.append(data, size); }
+  void begin(std::uint32_t id) { out += "(" + std::to_string(id); }
+  void end(std::uint32_t id) { out += std::to_string(id) + ")"; }
+};
+
+std::string marked(const TextPool& pool, Text t) {
+  MarkLog log;
+  pool.walk_marked(t, log);
+  return log.out;
+}
+
+TEST(TextMarks, MarkARopeInPlaceAndWrapASharedText) {
+  TextPool pool;
+  Text run = pool.copy("ab");
+  Text wrapped = pool.mark(run, 1);
+  EXPECT_NE(wrapped, run);  // a copy may be shared: it gets a node of its own
+  EXPECT_EQ(TextPool::mark_of(run), 0u);
+  Text rope = pool.join({"<", wrapped, ">"});
+  EXPECT_EQ(pool.mark(rope, 2), rope);  // a rope just joined is marked itself
+  EXPECT_EQ(marked(pool, rope), "(2<(1ab1)>2)");
+  EXPECT_EQ(pool.flatten(rope), "<ab>");
+  // Joining keeps a marked text whole; viewing it hides no mark.
+  Text outer = pool.join({wrapped, "!"});
+  EXPECT_EQ(pool.view(outer), "ab!");
+  EXPECT_EQ(pool.view(rope), "<ab>");
+  EXPECT_EQ(marked(pool, pool.join({rope, outer})), "(2<(1ab1)>2)(1ab1)!");
+  EXPECT_TRUE(TextPool::has_marks(outer));
+  EXPECT_FALSE(TextPool::has_marks(pool.join({run, "x"})));
+  // Null and empty texts carry no mark.
+  EXPECT_EQ(pool.mark(nullptr, 3), nullptr);
+  EXPECT_EQ(TextPool::mark_of(pool.mark(pool.literal(""), 3)), 0u);
+}
+
+TEST(TextMarks, ARopeOnlyJoiningGivenTextsIsTold) {
+  TextPool pool;
+  Text a = pool.mark(pool.copy("a"), 1);
+  Text b = pool.mark(pool.copy("b"), 2);
+  const Text both[] = {a, b};
+  EXPECT_TRUE(TextPool::only_joins(pool.join({a, b}), both));
+  EXPECT_TRUE(TextPool::only_joins(a, both));
+  EXPECT_FALSE(TextPool::only_joins(pool.join({a, ",", b}), both));
+  EXPECT_FALSE(TextPool::only_joins(pool.copy("ab"), both));
+}
+
+TEST(TextMarks, ReplaceKeepsTheMarksOfWhatItKeeps) {
+  TextPool pool;
+  // <D>(1 name 1)<T/>(2 init 2)</D> twice, the second D marked 4, all marked 5.
+  auto declarator = [&](const char* name, std::uint32_t first) {
+    return pool.join({"<D>", pool.mark(pool.copy(name), first), "<T/>", pool.mark(pool.copy("=1"), first + 1), "</D>"});
+  };
+  Text d1 = declarator("a", 1);
+  Text d2 = pool.mark(declarator("b", 2), 4);
+  Text all = pool.mark(pool.join({d1, d2}), 5);
+  const std::string flat = pool.flatten(all);
+  ASSERT_EQ(flat, "<D>a<T/>=1</D><D>b<T/>=1</D>");
+  // Each <T/> replaced by a marked type.
+  Text type = pool.mark(pool.copy("<I/>"), 9);
+  const TextPool::Edit edits[] = {{4, 4, type}, {18, 4, type}};
+  Text out = pool.replace(all, edits);
+  EXPECT_EQ(pool.flatten(out), "<D>a<I/>=1</D><D>b<I/>=1</D>");
+  EXPECT_EQ(marked(pool, out), "(5<D>(1a1)(9<I/>9)(2=12)</D>(4<D>(2b2)(9<I/>9)(3=13)</D>4)5)");
+  // Cut to the end, and a removal without replacement.
+  const TextPool::Edit cut[] = {{4, flat.size() - 4, nullptr}};
+  EXPECT_EQ(marked(pool, pool.replace(all, cut)), "(5<D>(1a1)5)");
+  EXPECT_EQ(pool.flatten(pool.replace(all, {})), flat);
+}
+
+}  // namespace
+}  // namespace qv

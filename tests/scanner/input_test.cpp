@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dump_helpers.h"
 #include "scanner/tokens.h"
@@ -213,6 +214,60 @@ TEST(Input, TokensLongerThanTheBuffer) {
   // An unterminated string on a long line falls back after reading all of it.
   const std::string body(kMega, 'q');
   EXPECT_EQ(dump("\"" + body), lines({"1 UNKNOWN_TOKEN \"", "1 IDENTIFIER " + body, "1 LINE_TERMINATOR", "1 $"}));
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Reads the whole input a few bytes at a time; returns the scanned text.
+std::string scanned_of(Input& in, std::size_t max) { return read_all(in, max); }
+
+// Where each scanned byte came from in the input, and where the text ends.
+std::vector<std::uint64_t> origins(const Input& in, std::size_t scanned) {
+  std::vector<std::uint64_t> out;
+  for (std::size_t i = 0; i <= scanned; ++i) out.push_back(in.source_map()->to_input(i));
+  return out;
+}
+
+TEST(Input, TheMapBackToTheInputDoesNotDependOnHowItWasRead) {
+  using namespace std::string_literals;
+  const std::vector<std::string> sources = {
+      "a\r\nb\r\n"s, "a\rb\r"s, "\r\r\n\r"s, "x\r\n\r\n"s, "\xEF\xBB\xBFx = 1\r\n"s, "caf\xC3\xA9\n"s,
+      "stray \xE9\n"s, "\xFF\xFEx\0\r\0\n\0\xE9\0y\0"s, "\xFE\xFF\0x\0\r\xD8\x3D\xDE\x00\0z"s,
+      "\xFF\xFE\0\xD8x\0"s,  // an unpaired surrogate
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(testing::PrintToString(source));
+    auto whole = Input::from_view(source);
+    const std::string text = scanned_of(*whole, 64);
+    const auto expected = origins(*whole, text.size());
+    EXPECT_EQ(expected.back(), source.size());
+    for (std::size_t i = 1; i < expected.size(); ++i) EXPECT_LE(expected[i - 1], expected[i]);
+    for (std::size_t chunk : {1, 2, 3}) {
+      for (std::size_t max : {1, 2, 5}) {
+        auto in = chunked(source, chunk);
+        EXPECT_EQ(scanned_of(*in, max), text);
+        EXPECT_EQ(origins(*in, text.size()), expected) << "chunk " << chunk << ", reads of " << max;
+        EXPECT_EQ(in->raw(), source);
+      }
+    }
+  }
+}
+
+TEST(Input, TheMapPutsALineEndAtItsCarriageReturn) {
+  auto in = Input::from_view("a\r\nb\rc");
+  EXPECT_EQ(read_all(*in, 64), "a\nb\nc");
+  const std::vector<std::uint64_t> want = {0, 1, 3, 4, 5, 6};  // a, CR LF, b, CR, c, the end
+  EXPECT_EQ(origins(*in, 5), want);
+
+  auto utf16 = Input::from_view(std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10));
+  EXPECT_EQ(read_all(*utf16, 64), "a\xC3\xA9\n");
+  // a at 2; both bytes of the e-acute at its unit, 4; the line end at its CR, 6; the end, 10.
+  const std::vector<std::uint64_t> want16 = {2, 4, 4, 6, 10};
+  EXPECT_EQ(origins(*utf16, 4), want16);
 }
 
 }  // namespace
