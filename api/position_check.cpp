@@ -668,14 +668,19 @@ class Checker {
       if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
       if (text != slice && text != "\"" + std::string(name) + "\"") differs("not its string literal");
     } else if (f.name == "CharacterLiteral") {
-      // 'x' for "x"c, the quote doubled in the source.
+      // 'x' for "x"c, the quote doubled in the source; the extended
+      // language's typographic double quotes count as '"'.
       std::string want;
       if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
         const std::string inner = text.substr(1, text.size() - 2);
         want = "\"" + (inner == "\"" ? std::string("\"\"") : inner) + "\"";
       }
-      if (want.empty() || slice.size() != want.size() + 1 || slice.compare(0, want.size(), want) != 0 ||
-          (slice.back() != 'c' && slice.back() != 'C')) {
+      std::string quoted = slice;
+      for (const char* typographic : {"\xE2\x80\x9C", "\xE2\x80\x9D"}) {
+        for (std::size_t at; (at = quoted.find(typographic)) != std::string::npos;) quoted.replace(at, 3, "\"");
+      }
+      if (want.empty() || quoted.size() != want.size() + 1 || quoted.compare(0, want.size(), want) != 0 ||
+          (quoted.back() != 'c' && quoted.back() != 'C')) {
         differs("not its character literal");
       }
     } else if (f.name == "DateLiteral") {

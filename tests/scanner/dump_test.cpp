@@ -43,6 +43,9 @@ TEST(Dump, ExtendedNamesAndQuotes) {
        {"1 UNKNOWN_TOKEN \xC3", "1 UNKNOWN_TOKEN \x97", "1 INTEGRAL_LITERAL |1||", "1 IDENTIFIER \xC3\xA9",
         "1 IDENTIFIER x", "1 COMMENT c \xE2\x80\x99", "1 LINE_TERMINATOR", "1 $"}},
       {"\xE2\x80\x99", {"1 COMMENT", "1 LINE_TERMINATOR", "1 $"}},
+      {"\xE2\x80\x9Cx\xE2\x80\x9D" "c \xE2\x80\x9C" "ab\xE2\x80\x9D" "C",
+       {"1 CHARACTER_LITERAL x", "1 STRING_LITERAL \xE2\x80\x9C" "ab\xE2\x80\x9D", "1 IDENTIFIER C",
+        "1 LINE_TERMINATOR", "1 $"}},
   }, true);
   // The default language reads none of it.
   EXPECT_EQ(dump("caf\xC3\xA9"), lines({"1 IDENTIFIER caf", "1 UNKNOWN_TOKEN \xC3", "1 UNKNOWN_TOKEN \xA9",
