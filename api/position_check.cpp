@@ -663,10 +663,13 @@ class Checker {
       return;
     }
     if (f.name == "StringLiteral") {
-      // After a bang (a!b, a![b]) the name stands as a string.
+      // After a bang (a!b, a![b]) the name stands as a string, written as
+      // names are, with & as &amp; (inside the CDATA section too).
       std::string_view name = slice;
       if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-      if (text != slice && text != "\"" + std::string(name) + "\"") differs("not its string literal");
+      std::string escaped;
+      for (const char c : name) escaped += c == '&' ? std::string("&amp;") : std::string(1, c);
+      if (text != slice && text != "\"" + escaped + "\"") differs("not its string literal");
     } else if (f.name == "CharacterLiteral") {
       // 'x' for "x"c, the quote doubled in the source; the extended
       // language's typographic double quotes count as '"'.
