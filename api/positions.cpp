@@ -491,7 +491,9 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
   }
   // Only the root's declaration without a span of its own still goes in.
   if (!elements.empty() && elements[0].span.none()) elements[0].span = whole;
-  if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) * 2);
+  // Room for the whole document at once: the attributes of an element take
+  // under 128 bytes, and pages reserved but not written cost no memory.
+  if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) + elements.size() * 128);
   // Then the text again, the attributes put in.
   PositionWriter writer(elements, raw, ctx.settings.code_page, out);
   TextPool::Reader reader(ctx.pool, t);
