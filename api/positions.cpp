@@ -83,6 +83,9 @@ class SpanFinder {
           break;
         }
         case State::kStartTag: {
+          // The name and unquoted parts of a tag, up to a quote or its end.
+          while (p < end && *p != '>' && *p != '\'' && *p != '"') last_ = *p++;
+          if (p == end) break;
           const char c = *p;
           if (c == '\'' || c == '"') {
             quote_ = c;
@@ -123,7 +126,16 @@ class SpanFinder {
         }
         case State::kCdata:
         case State::kPi: {
-          // A CDATA section ends at "]]>", a processing instruction at "?>".
+          // A CDATA section ends at "]]>", a processing instruction at "?>";
+          // until the first bracket or question mark, nothing can end it.
+          if (match_ == 0) {
+            const void* hit = std::memchr(p, state_ == State::kCdata ? ']' : '?', static_cast<std::size_t>(end - p));
+            if (hit == nullptr) {
+              p = end;
+              break;
+            }
+            p = static_cast<const char*>(hit);
+          }
           const char c = *p++;
           if (state_ == State::kCdata) {
             match_ = c == ']' ? std::min(match_ + 1, 2) : (c == '>' && match_ == 2 ? 3 : 0);
