@@ -83,6 +83,9 @@ class SpanFinder {
           break;
         }
         case State::kStartTag: {
+          // The name and unquoted parts of a tag, up to a quote or its end.
+          while (p < end && *p != '>' && *p != '\'' && *p != '"') last_ = *p++;
+          if (p == end) break;
           const char c = *p;
           if (c == '\'' || c == '"') {
             quote_ = c;
@@ -123,7 +126,16 @@ class SpanFinder {
         }
         case State::kCdata:
         case State::kPi: {
-          // A CDATA section ends at "]]>", a processing instruction at "?>".
+          // A CDATA section ends at "]]>", a processing instruction at "?>";
+          // until the first bracket or question mark, nothing can end it.
+          if (match_ == 0) {
+            const void* hit = std::memchr(p, state_ == State::kCdata ? ']' : '?', static_cast<std::size_t>(end - p));
+            if (hit == nullptr) {
+              p = end;
+              break;
+            }
+            p = static_cast<const char*>(hit);
+          }
           const char c = *p++;
           if (state_ == State::kCdata) {
             match_ = c == ']' ? std::min(match_ + 1, 2) : (c == '>' && match_ == 2 ? 3 : 0);
@@ -491,7 +503,9 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
   }
   // Only the root's declaration without a span of its own still goes in.
   if (!elements.empty() && elements[0].span.none()) elements[0].span = whole;
-  if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) * 2);
+  // Room for the whole document at once: the attributes of an element take
+  // under 128 bytes, and pages reserved but not written cost no memory.
+  if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) + elements.size() * 128);
   // Then the text again, the attributes put in.
   PositionWriter writer(elements, raw, ctx.settings.code_page, out);
   TextPool::Reader reader(ctx.pool, t);

@@ -342,18 +342,19 @@ class Mender {
     return {missing_end_, stray_end_};
   }
 
-  // An End, Next or Loop that the parse cannot take here and whose block
-  // is not open on the stack: reported; the caller skips the rest of its
-  // line and hands it to the parser as STRAY_END, an error line.
+  // An End, Next or Loop (or an Else, ElseIf, Case, Catch or Finally) that
+  // the parse cannot take here and whose block is not open on the stack:
+  // reported; the caller skips the rest of its line and hands it to the
+  // parser as STRAY_END, an error line.
   bool is_stray_end(const ParseStack& stack, std::size_t top, int lookahead) {
     if (!enabled_) return false;
-    const int opener = end_opener_of(lookahead);
+    const int opener = opener_of(lookahead);
     if (opener == 0 || Probe(a_, stack.states, top).shift(lookahead)) return false;
     if (!Probe(a_, stack.states, top).shift(stray_end_)) return false;
     if (innermost(stack, top, a_.symbol_of(opener)) != 0) return false;
     std::string message = "'";
     message += ctx_.scanner.token();
-    message += "' closes no open '";
+    message += end_opener_of(lookahead) != 0 ? "' closes no open '" : "' stands in no open '";
     message += kind_of(opener);
     message += "'";
     report_parse_error(ctx_, message);

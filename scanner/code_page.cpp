@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "runtime/utf8.h"
 
@@ -10,12 +11,26 @@ namespace qv {
 
 namespace {
 
+// Opening and closing a descriptor loads and unloads the code page's module
+// in the C library, whose own locking the thread checker cannot see; one lock
+// of ours around both makes the order plain.  Conversions themselves run
+// unlocked, each on its own descriptor.
+std::mutex& module_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // iconv's descriptor, closed with its owner.
 class Converter {
  public:
-  explicit Converter(const std::string& from) : cd_(iconv_open("UTF-8", from.c_str())) {}
+  explicit Converter(const std::string& from) {
+    const std::lock_guard<std::mutex> held(module_lock());
+    cd_ = iconv_open("UTF-8", from.c_str());
+  }
   ~Converter() {
-    if (ok()) iconv_close(cd_);
+    if (!ok()) return;
+    const std::lock_guard<std::mutex> held(module_lock());
+    iconv_close(cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -23,7 +38,7 @@ class Converter {
   iconv_t get() const { return cd_; }
 
  private:
-  iconv_t cd_;
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
 
 // The longest character of the code pages iconv knows (GB 18030 has four

@@ -290,11 +290,12 @@ comment_opt_statement_terminator:
 	MISSING_END
 	;
 
-/* Recovery: an End, Next or Loop line whose block is not open anywhere
-   is handed over as STRAY_END (the rest of its line skipped) and stands
-   as an error line, so the statements around it stay. */
+/* Recovery: an End, Next or Loop line (or an Else, ElseIf, Case, Catch or
+   Finally line) whose block is not open anywhere is handed over as
+   STRAY_END (the rest of its line skipped) and stands as an error line, so
+   the statements around it stay. */
 
 preprocessor_directive_or_comment_line:
 	STRAY_END LINE_TERMINATOR
-		{ $$ = internal_error_element("block end without its block", "end of line", $1); }
+		{ $$ = internal_error_element("block line without its block", "end of line", $1); }
 	;

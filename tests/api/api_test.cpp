@@ -213,7 +213,7 @@ TEST(Api, CountsLinesAndErrorElements) {
 TEST(Api, ThreadsTranslatingAtOnceAgreeWithOneThread) {
   const auto cases = GoldenCases();
   std::vector<quilvane::Translation> expected;
-  for (const auto& c : cases) expected.push_back(quilvane::translate(c.source, c.vb.filename().string()));
+  for (const auto& c : cases) expected.push_back(quilvane::translate(c.source, c.vb.filename().string(), c.options));
   std::vector<std::thread> threads;
   std::vector<int> mismatches(8, 0);
   std::latch start(8);
@@ -227,8 +227,8 @@ TEST(Api, ThreadsTranslatingAtOnceAgreeWithOneThread) {
           // every thread walks the cases from its own starting point.
           const std::size_t j = (k + static_cast<std::size_t>(i) * 7) % cases.size();
           const auto& c = cases[j];
-          const auto t = i % 2 ? quilvane::translate(c.source, c.vb.filename().string())
-                               : translator.translate(c.source, c.vb.filename().string());
+          const auto t = i % 2 ? quilvane::translate(c.source, c.vb.filename().string(), c.options)
+                               : translator.translate(c.source, c.vb.filename().string(), c.options);
           if (t.document != expected[j].document || t.reports != expected[j].reports ||
               t.lines != expected[j].lines || t.outcome != expected[j].outcome)
             ++mismatches[i];

@@ -56,8 +56,12 @@ TEST(Recovery, EveryInputGivesADocumentThatKeepsItsStatements) {
       {"End line of no open block",
        "Module M\nSub S()\nx = 1\nEnd Select\ny = 2\nNext i\nz = 3\nEnd Sub\nEnd Module\n",
        {"<Child>x</Child>", "<Child>y</Child>", "<Child>z</Child>",
-        "error parsing block end without its block (skip to end of line) : End Select"},
+        "error parsing block line without its block (skip to end of line) : End Select"},
        {"'End Select' closes no open 'Select'", "'Next' closes no open 'For'"}},
+      {"Else and Case lines of no open block",
+       "Module M\nSub S()\nx = 1\nElse\ny = 2\nCase 3\nz = 3\nEnd Sub\nEnd Module\n",
+       {"<Child>x</Child>", "<Child>y</Child>", "<Child>z</Child>"},
+       {"'Else' stands in no open 'If'", "'Case' stands in no open 'Select'"}},
       {"Next j, i ends both loops",
        "Module M\nSub S()\nFor i = 1 To 2\nFor j = 1 To 2\nx = 1\nNext j, i\ny = 2\nEnd Sub\nEnd Module\n",
        {"<Child>x</Child>", "</ForStatement>\n</StatementLine>\n</StatementCollection>\n</ForStatement>\n</StatementLine>\n"

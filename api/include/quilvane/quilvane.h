@@ -78,7 +78,8 @@ struct SyntaxError {
 
 enum class Outcome {
   Document,       // a document was made
-  Abandoned,      // the parse could not go on to the end (reason names what was open): no document
+  Abandoned,      // the parse could not go on to the end (reason names what was open): no document;
+                  // the extended language closes what is open instead
   StackOverflow,  // the input nests deeper than the parser's stack: no document
   ReadError,      // the input could not be read: no document
   OutOfMemory,    // memory ran out: no document
