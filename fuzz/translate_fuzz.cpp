@@ -2,9 +2,10 @@
 // well-formed, and two fresh translators (one of them streaming the document
 // as the tool does) must give the same bytes, reports and outcome.  The
 // extended language gives a document for every input, unless the input is
-// too deep for the parser's stack or memory runs out.  With positions the
-// invariants of every span must hold, and the document less its position
-// attributes must be the plain one.  A third of the inputs are also read
+// too deep for the parser's stack or memory runs out.  With positions (in
+// the extended language and the other way) the invariants of every span
+// must hold, and the document less its position attributes must be the
+// plain one.  A third of the inputs are also read
 // through a legacy code page.
 #include <cstddef>
 #include <cstdint>
@@ -64,9 +65,9 @@ std::string without_positions(std::string_view doc) {
   return out;
 }
 
-void check_positions(std::string_view source, quilvane::Options options, const quilvane::Translation& plain) {
+void check_positions(quilvane::Translator& translator, std::string_view source, quilvane::Options options,
+                     const quilvane::Translation& plain) {
   options.positions = true;
-  quilvane::Translator translator;
   const quilvane::Translation t = translator.translate(source, "fuzz.vb", options);
   if (t.outcome != plain.outcome) fail("outcomes differ with positions", t.reason + " / " + plain.reason);
   if (t.reports != plain.reports) fail("reports differ with positions", "");
@@ -76,7 +77,9 @@ void check_positions(std::string_view source, quilvane::Options options, const q
   if (!problem.empty()) fail("positions do not hold", problem);
 }
 
-void check(std::string_view source, const quilvane::Options& options, bool document_for_every_input = false) {
+// with_positions: also translate with positions, on the first translator.
+void check(std::string_view source, const quilvane::Options& options, bool document_for_every_input,
+           bool with_positions) {
   quilvane::Translator first;
   quilvane::Translator second;
   const quilvane::Translation a = first.translate(source, "fuzz.vb", options);
@@ -101,17 +104,20 @@ void check(std::string_view source, const quilvane::Options& options, bool docum
       fail("no document in the extended language", a.reason);
     }
   }
-  check_positions(source, options, a);
+  if (with_positions) check_positions(first, source, options, a);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
-  check(source, quilvane::Options{});
+  // Positions with the extended language and the other way (the default
+  // language's documents are the extended one's but for its mends): the
+  // check costs about a translation and a half.
+  check(source, quilvane::Options{}, false, false);
   quilvane::Options extended;
   extended.language = quilvane::Language::Extended;
-  check(source, extended, true);
+  check(source, extended, true, true);
   // The other ways to translate, one per input, chosen by its length.
   quilvane::Options other;
   other.conditional = true;
@@ -122,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A multibyte code page for what is not UTF-8: its decoding and its map
   // back to the input's bytes.
   if (size % 3 == 0) other.encoding = size % 2 == 1 ? "gb18030" : "cp932";
-  check(source, other, other.language == quilvane::Language::Extended);
+  check(source, other, other.language == quilvane::Language::Extended, true);
   return 0;
 }
