@@ -42,7 +42,9 @@ test-tsan: deps
 faults: deps
 	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_ASAN) -j $(JOBS) --target alloc_fault_tests io_fault_tests
-	cd $(BUILD_ASAN) && QV_FAULTS=all ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -V -j $(JOBS) -R '^(AllocationFailure|IoFailure)\.' | grep -E 'FAULTS|tests passed|Failed|\*\*\*'
+	cd $(BUILD_ASAN) && QV_FAULTS=all ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -V -j $(JOBS) -R '^(AllocationFailure|IoFailure)\.' >faults.log 2>&1; status=$$?; \
+	  grep -E 'FAULTS \] [0-9]+ |tests passed|\*\*\*Failed' faults.log; \
+	  [ $$status -eq 0 ] || { echo "the whole output: $(BUILD_ASAN)/faults.log"; exit 1; }
 
 # Installs the tool, the man page, the header, the libraries, the CMake
 # package and quilvane.pc under PREFIX: make install PREFIX=$$HOME/.local

@@ -23,10 +23,10 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <quilvane/run.h>
 
 #include "cli/explorer.h"
 #include "cli/io.h"
-#include "cli/memory.h"
 #include "cli/progress.h"
 #include "cli/query.h"
 #include "cli/text.h"
@@ -66,7 +66,8 @@ class Worker {
  public:
   // Allocates nothing: what a worker needs is made with its first file, so
   // that memory running out is that file's failure.
-  Worker(const RunSettings& settings, MemoryBudget* budget) : settings_(settings), budget_(budget), share_(budget) {
+  Worker(const RunSettings& settings, quilvane::MemoryBudget* budget) : settings_(settings), budget_(budget), share_(budget) {
+    limits_.max_input_size = settings.max_input_size;
     estimate_.mode_factor = !settings.xpath.empty() ? 4 : settings.to_stdout || !settings.checks.empty() || settings.html ? 2 : 1;
   }
 
@@ -183,28 +184,12 @@ class Worker {
     // The memory budget: a file starts only when its estimated peak fits in
     // what is left; one whose estimate alone is too large is never read.
     const std::uint64_t budget = budget_->limit();
-    std::uint64_t read_limit = settings_.max_input_size;
-    struct stat st {};
-    const bool sized = job.path != "-" && ::stat(job.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (sized && static_cast<std::uint64_t>(st.st_size) <= read_limit) {
-      const auto size = static_cast<std::uint64_t>(st.st_size);
-      if (estimate_.First(size) > budget) return Fail(r, Shown(job) + ": cannot read: " + OverBudget(size));
-      share_.Set(estimate_.First(size));
-    } else if (!sized) {
-      // A stream's size is known only once it is read: it reads alone, and
-      // no further than the budget allows.
-      share_.Set(budget);
-      read_limit = std::min(read_limit, estimate_.LargestInput(budget));
-    }
-    if (!ReadSource(job.path, read_limit, source_, &error)) {
-      if (!sized && read_limit < settings_.max_input_size && error.rfind("cannot read: larger than", 0) == 0) {
-        error = "cannot read: " + OverBudget(read_limit + 1);
-      }
-      return Fail(r, Shown(job) + ": " + error);
+    quilvane::ReadFailure failure;
+    if (!quilvane::ReadWithinBudget(job.path, limits_, estimate_, share_, source_, &failure)) {
+      return Fail(r, Shown(job) + ": " + failure.Message());
     }
     r.bytes_in = source_.size();
     const std::uint64_t size = source_.size();
-    share_.Set(estimate_.First(size));
     // Reports and error lines go to a terminal: the name's control bytes are escaped there.
     const std::string name = Printable(Shown(job));
     // A document that is checked, queried or shown is held whole; otherwise
@@ -225,7 +210,7 @@ class Worker {
     quilvane::Translation t;
     quilvane::Options options = options_;
     auto attempt = [&] {
-      options.memory_limit = PeakEstimate::ArenaShare(share_.bytes(), size, estimate_.mode_factor);
+      options.memory_limit = quilvane::PeakEstimate::ArenaShare(share_.bytes(), size, estimate_.mode_factor);
       if (hold) {
         t = translator_->translate(source_, name, options);
         return;
@@ -252,8 +237,8 @@ class Worker {
     // Its arena would stay beside the next file's share: given back after it.
     release_translator_ = again || size > kKeepTranslatorUpTo;
     if (t.memory_limit_reached) {
-      t.reason = "out of memory: its translation needs more than " + ApproximateSize(share_.bytes()) +
-                 ", the share of the memory budget (--memory-limit " + ApproximateSize(budget) +
+      t.reason = "out of memory: its translation needs more than " + quilvane::ApproximateSize(share_.bytes()) +
+                 ", the share of the memory budget (--memory-limit " + quilvane::ApproximateSize(budget) +
                  ") one file may have";
     }
 
@@ -310,18 +295,11 @@ class Worker {
     if (settings_.html) WritePage(job, t, r);
   }
 
-  // Why a file of size bytes is refused, with the figures.
-  std::string OverBudget(std::uint64_t size) const {
-    return "its estimated peak memory of " + ApproximateSize(estimate_.First(size)) + " (" +
-           std::to_string(PeakEstimate::kFactor * estimate_.mode_factor) + " x " + ApproximateSize(size) +
-           " + " + ApproximateSize(PeakEstimate::kBase) + ") exceeds the memory budget of " +
-           ApproximateSize(budget_->limit()) + " (--memory-limit)";
-  }
-
   const RunSettings& settings_;
-  MemoryBudget* budget_;
-  BudgetShare share_;
-  PeakEstimate estimate_;
+  quilvane::MemoryBudget* budget_;
+  quilvane::BudgetShare share_;
+  quilvane::PeakEstimate estimate_;
+  quilvane::InputLimits limits_;
   bool release_translator_ = false;
   std::optional<quilvane::Translator> translator_;
   quilvane::Options options_;
@@ -451,7 +429,7 @@ int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
   const unsigned threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, count)));
   std::vector<std::thread> workers;
   workers.reserve(threads);
-  MemoryBudget budget(settings.memory_limit);
+  quilvane::MemoryBudget budget(settings.memory_limit);
   auto work = [&] {
     Worker worker(settings, &budget);
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {

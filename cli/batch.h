@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <quilvane/quilvane.h>
+#include <quilvane/run.h>
 
 #include "cli/inputs.h"
 #include "cli/query.h"
@@ -39,7 +40,7 @@ struct RunSettings {
   std::string report_path;
   ErrorFormat error_format = ErrorFormat::Block;
   bool fail_on_syntax_error = false;
-  std::uint64_t max_input_size = 30ull << 20;
+  std::uint64_t max_input_size = quilvane::kDefaultMaxInputSize;
   // Bytes that the files in flight may take together at their peaks.
   std::uint64_t memory_limit = 1ull << 30;
   // Asked of each document instead of writing it; the translation then

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/io.h"
+#include <quilvane/run.h>
+
 #include "cli/text.h"
 #include "scanner/scanner.h"
 #include "scanner/token_dump.h"
@@ -13,9 +14,12 @@ namespace qv::cli {
 
 int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool extended,
                const std::string& encoding) {
-  std::string bytes, error;
-  if (!ReadSource(path, max_input_size, bytes, &error)) {
-    std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(error).c_str());
+  std::string bytes;
+  quilvane::InputLimits limits;
+  limits.max_input_size = max_input_size;
+  quilvane::ReadFailure failure;
+  if (!quilvane::ReadSource(path, limits, bytes, &failure)) {
+    std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(failure.Message()).c_str());
     return 1;
   }
   auto input = Input::from_string(std::move(bytes));

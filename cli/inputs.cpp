@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <quilvane/run.h>
+
 #include "cli/io.h"
 
 namespace qv::cli {
@@ -195,8 +197,12 @@ unsigned ShardOf(const std::string& path, unsigned shards) {
 }
 
 int ReadList(const std::string& list, bool null_separated, std::vector<std::string>& paths, std::string* error) {
-  const int fd = OpenSource(list, error);
-  if (fd < 0) return 1;
+  quilvane::ReadFailure failure;
+  const int fd = quilvane::OpenSource(list, &failure);
+  if (fd < 0) {
+    *error = failure.Message();
+    return 1;
+  }
   const char separator = null_separated ? '\0' : '\n';
   const char* const entry_word = null_separated ? "entry " : "line ";
   // PATH_MAX counts the terminating NUL: no longer entry can be opened.

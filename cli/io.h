@@ -1,6 +1,5 @@
-// Files as the tool reads and writes them: whole inputs into memory within a
-// size limit, and outputs written atomically through a temporary file that a
-// SIGINT or SIGTERM removes before the process ends.
+// Files as the tool writes them: outputs written atomically through a
+// temporary file that a SIGINT or SIGTERM removes before the process ends.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +7,6 @@
 #include <string_view>
 
 namespace qv::cli {
-
-// Reads the whole of path (standard input for "-") into bytes.  False with a
-// message naming the cause in *error: "Could not open input file. (REASON)"
-// when it cannot be opened, "cannot read: REASON" otherwise.  Directories
-// and devices are refused; so is anything longer than limit bytes, before
-// it is read when its size is known.
-bool ReadSource(const std::string& path, std::uint64_t limit, std::string& bytes, std::string* error);
-
-// Opens path (standard input for "-") for reading as ReadSource does; the
-// descriptor, or -1 with *error set as ReadSource words it.
-int OpenSource(const std::string& path, std::string* error);
-
-// "N bytes", "N KiB", ... for messages.
-std::string SizeText(std::uint64_t bytes);
 
 // Installs the SIGINT and SIGTERM handlers that remove every live temporary
 // file and end the process with status 128 + the signal's number.

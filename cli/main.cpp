@@ -28,7 +28,7 @@
 #include "cli/explorer.h"
 #include "cli/inputs.h"
 #include "cli/io.h"
-#include "cli/memory.h"
+#include <quilvane/run.h>
 #include "cli/query.h"
 #include "cli/text.h"
 
@@ -297,7 +297,7 @@ int Main(int argc, char** argv) {
 
   RunSettings settings;
   if (!ParseSize(max_size, &settings.max_input_size)) return UsageError("--max-input-size: not a size: " + max_size);
-  settings.memory_limit = DefaultMemoryLimit();
+  settings.memory_limit = quilvane::DefaultMemoryLimit();
   if (!memory_limit.empty() && (!ParseSize(memory_limit, &settings.memory_limit) || settings.memory_limit == 0)) {
     return UsageError("--memory-limit: not a size: " + memory_limit);
   }

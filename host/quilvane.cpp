@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include <quilvane/run.h>
+
 #include "api/translation.h"
 #include "host/xml_text.h"
 #include "parser/context.h"
@@ -66,8 +68,13 @@ bool Quilvane::ReadData() {
   bool ok = false;
 
   ctx_->file_name.set(inputFile);
-  auto input = Input::open_file(inputFile);
-  if (input) {
+  // Read whole as the tool reads it: devices refused, the tool's size limit.
+  std::string bytes;
+  quilvane::ReadFailure failure;
+  const bool read = quilvane::ReadSource(inputFile, quilvane::InputLimits{}, bytes, &failure);
+  if (!read && !failure.opening) message = "Could not read input file.";
+  if (read) {
+    auto input = Input::from_string(std::move(bytes));
     message = "Could not read input file.";
     // The same path to a document as every other caller: its text is ready
     // before ProcessData builds the tree.

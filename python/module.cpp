@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <quilvane/quilvane.h>
+#include <quilvane/run.h>
 
 namespace py = pybind11;
 
@@ -176,47 +177,72 @@ quilvane::Options MakeOptions(bool extended, const py::object& defines, const py
   return options;
 }
 
-// Reads a whole file; on failure returns nullopt with errno set.
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string bytes;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  const int read_errno = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (read_errno != 0) {
-    errno = read_errno;
-    return std::nullopt;
+// The tool's limits, named as the module's arguments.
+struct Limits {
+  quilvane::InputLimits input;
+  std::uint64_t memory_limit = 0;
+};
+
+std::uint64_t SizeArgument(const py::object& value, const char* what, std::uint64_t fallback, std::uint64_t least) {
+  if (value.is_none()) return fallback;
+  if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) throw py::type_error(std::string(what) + " must be an int");
+  const long long n = value.cast<long long>();
+  if (n < static_cast<long long>(least)) {
+    throw py::value_error(std::string(what) + " must be at least " + std::to_string(least));
   }
-  return bytes;
+  return static_cast<std::uint64_t>(n);
 }
 
-[[noreturn]] void RaiseOSError(int error, const py::handle& path) {
-  errno = error;
-  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+Limits MakeLimits(const py::object& max_input_size, const py::object& memory_limit) {
+  Limits limits;
+  limits.input.size_option = "max_input_size";
+  limits.input.memory_option = "memory_limit";
+  limits.input.max_input_size = SizeArgument(max_input_size, "max_input_size", quilvane::kDefaultMaxInputSize, 0);
+  limits.memory_limit = SizeArgument(memory_limit, "memory_limit", 0, 1);
+  if (limits.memory_limit == 0) {
+    static const std::uint64_t physical_share = quilvane::DefaultMemoryLimit();
+    limits.memory_limit = physical_share;
+  }
+  return limits;
+}
+
+[[noreturn]] void RaiseOSError(const quilvane::ReadFailure& failure, const py::handle& path) {
+  // OSError(errno, reason, path) makes the subclass of errno (FileNotFoundError, ...).
+  const py::tuple args = py::make_tuple(failure.code, failure.reason, path);
+  PyErr_SetObject(PyExc_OSError, args.ptr());
   throw py::error_already_set();
 }
 
-Result TranslateFile(const py::handle& path, const py::object& name, const quilvane::Options& options) {
+// One file read within the limits and translated, on a worker's translator
+// (none: on one of its own).
+bool ReadAndTranslate(quilvane::Translator* translator, const std::string& file, const Limits& limits,
+                      quilvane::BudgetShare& share, const quilvane::Options& options, Result& r,
+                      quilvane::ReadFailure* failure) {
+  std::string source;
+  const quilvane::PeakEstimate estimate;
+  if (!quilvane::ReadWithinBudget(file, limits.input, estimate, share, source, failure)) return false;
+  r.t = translator != nullptr ? translator->translate(source, r.name, options)
+                              : quilvane::translate(source, r.name, options);
+  share.Set(0);
+  if (options.positions) r.source = std::move(source);
+  r.encoding = options.encoding;
+  return true;
+}
+
+Result TranslateFile(const py::handle& path, const py::object& name, const quilvane::Options& options,
+                     const Limits& limits) {
   const std::string file = PathBytes(path);
   Result r;
   r.name = name.is_none() ? file : NameBytes(name);
-  std::optional<std::string> source;
-  int error = 0;
+  quilvane::ReadFailure failure;
+  bool read = false;
   {
     py::gil_scoped_release unlocked;
-    source = ReadFile(file);
-    if (source) {
-      r.t = quilvane::translate(*source, r.name, options);
-      if (options.positions) r.source = std::move(*source);
-      r.encoding = options.encoding;
-    } else {
-      error = errno != 0 ? errno : EIO;
-    }
+    quilvane::MemoryBudget budget(limits.memory_limit);
+    quilvane::BudgetShare share(&budget);
+    read = ReadAndTranslate(nullptr, file, limits, share, options, r, &failure);
   }
-  if (!source) RaiseOSError(error, path);
+  if (!read) RaiseOSError(failure, path);
   return r;
 }
 
@@ -224,8 +250,12 @@ Result TranslateFile(const py::handle& path, const py::object& name, const quilv
 // of the caller, so a long list never holds more than that many documents.
 class Batch {
  public:
-  Batch(std::vector<py::object> paths, quilvane::Options options, std::size_t jobs)
-      : originals_(std::move(paths)), options_(std::move(options)), slots_(originals_.size()) {
+  Batch(std::vector<py::object> paths, quilvane::Options options, Limits limits, std::size_t jobs)
+      : originals_(std::move(paths)),
+        options_(std::move(options)),
+        limits_(std::move(limits)),
+        budget_(limits_.memory_limit),
+        slots_(originals_.size()) {
     for (const auto& p : originals_) files_.push_back(PathBytes(p));
     window_ = 2 * jobs;
     const std::size_t workers = std::min(jobs, files_.size());
@@ -261,14 +291,15 @@ class Batch {
     }
     if (done) throw py::stop_iteration();
     changed_.notify_all();
-    if (slot.error != 0) RaiseOSError(slot.error, originals_[index]);
+    if (!slot.read) RaiseOSError(slot.failure, originals_[index]);
     return std::move(slot.result);
   }
 
  private:
   struct Slot {
     Result result;
-    int error = 0;
+    bool read = true;
+    quilvane::ReadFailure failure;
   };
 
   void Stop() {
@@ -282,6 +313,7 @@ class Batch {
 
   void Work() {
     quilvane::Translator translator;
+    quilvane::BudgetShare share(&budget_);
     for (;;) {
       std::size_t index;
       {
@@ -293,16 +325,13 @@ class Batch {
       Slot slot;
       try {
         slot.result.name = files_[index];
-        if (auto source = ReadFile(files_[index])) {
-          slot.result.t = translator.translate(*source, slot.result.name, options_);
-          if (options_.positions) slot.result.source = std::move(*source);
-          slot.result.encoding = options_.encoding;
-        } else {
-          slot.error = errno != 0 ? errno : EIO;
-        }
+        slot.read = ReadAndTranslate(&translator, files_[index], limits_, share, options_, slot.result, &slot.failure);
       } catch (const std::bad_alloc&) {
-        slot.error = ENOMEM;  // a file too large to hold: told at its place, as an unreadable one
+        // A file too large to hold: told at its place, as an unreadable one.
+        slot.read = false;
+        slot.failure = quilvane::ReadFailure{false, ENOMEM, "out of memory"};
       }
+      share.Set(0);
       {
         std::lock_guard lock(mutex_);
         slots_[index] = std::move(slot);
@@ -314,6 +343,8 @@ class Batch {
   std::vector<py::object> originals_;  // touched with the GIL only
   std::vector<std::string> files_;
   const quilvane::Options options_;
+  const Limits limits_;
+  quilvane::MemoryBudget budget_;
   std::vector<std::optional<Slot>> slots_;
   std::size_t window_ = 2;
   std::size_t taken_ = 0;  // guarded by mutex_
@@ -390,14 +421,17 @@ PYBIND11_MODULE(quilvane, m) {
   m.def(
       "translate_file",
       [](const py::object& path, const py::object& name, bool extended, const py::object& defines,
-         const py::object& conditional, bool positions,
-         const py::object& encoding) {
-        return TranslateFile(path, name, MakeOptions(extended, defines, conditional, positions, encoding));
+         const py::object& conditional, bool positions, const py::object& encoding,
+         const py::object& max_input_size, const py::object& memory_limit) {
+        return TranslateFile(path, name, MakeOptions(extended, defines, conditional, positions, encoding),
+                             MakeLimits(max_input_size, memory_limit));
       },
       py::arg("path"), py::arg("name") = py::none(), py::arg("extended") = false,
       py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
-      py::arg("encoding") = py::none(),
-      "Translates the file at path; the reports call it by its path unless name is given.");
+      py::arg("encoding") = py::none(), py::arg("max_input_size") = py::none(), py::arg("memory_limit") = py::none(),
+      "Translates the file at path; the reports call it by its path unless name is given.  Devices, and files "
+      "larger than max_input_size bytes (default 30 MiB) or whose estimated peak memory exceeds memory_limit "
+      "(default: half of the physical memory), raise OSError with the reason.");
 
   m.def(
       "validate",
@@ -420,8 +454,8 @@ PYBIND11_MODULE(quilvane, m) {
   m.def(
       "translate_files",
       [](const py::object& paths, const py::object& jobs, bool extended, const py::object& defines,
-         const py::object& conditional, bool positions,
-         const py::object& encoding) {
+         const py::object& conditional, bool positions, const py::object& encoding,
+         const py::object& max_input_size, const py::object& memory_limit) {
         if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()))
           throw py::type_error("paths must be a list of paths, not a single path");
         std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
@@ -434,11 +468,11 @@ PYBIND11_MODULE(quilvane, m) {
         std::vector<py::object> list;
         for (const auto p : py::iter(paths)) list.push_back(py::reinterpret_borrow<py::object>(p));
         return std::make_unique<Batch>(std::move(list), MakeOptions(extended, defines, conditional, positions, encoding),
-                                       workers);
+                                       MakeLimits(max_input_size, memory_limit), workers);
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::arg("extended") = false,
       py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,
-      py::arg("encoding") = py::none(),
+      py::arg("encoding") = py::none(), py::arg("max_input_size") = py::none(), py::arg("memory_limit") = py::none(),
       "Translates the files on `jobs` worker threads (default: one per core), yielding the results in input "
       "order; a file that cannot be read raises OSError at its place.");
 }

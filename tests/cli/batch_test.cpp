@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/memory.h"
+#include <quilvane/run.h>
 #include "tool.h"
 
 namespace {
@@ -100,16 +100,16 @@ namespace {
 
 TEST(Batch, MemoryBudgetDefaultIsHalfThePhysicalMemoryOrTheControlGroupsLimitIfLower) {
   constexpr std::uint64_t kGiB = 1ull << 30;
-  EXPECT_EQ(qv::cli::MemoryLimitFrom(8 * kGiB, ""), 4 * kGiB);
-  EXPECT_EQ(qv::cli::MemoryLimitFrom(8 * kGiB, "max"), 4 * kGiB);
-  EXPECT_EQ(qv::cli::MemoryLimitFrom(8 * kGiB, "1073741824"), kGiB);
-  EXPECT_EQ(qv::cli::MemoryLimitFrom(8 * kGiB, "9223372036854771712"), 4 * kGiB);  // v1 without a limit
+  EXPECT_EQ(quilvane::MemoryLimitFrom(8 * kGiB, ""), 4 * kGiB);
+  EXPECT_EQ(quilvane::MemoryLimitFrom(8 * kGiB, "max"), 4 * kGiB);
+  EXPECT_EQ(quilvane::MemoryLimitFrom(8 * kGiB, "1073741824"), kGiB);
+  EXPECT_EQ(quilvane::MemoryLimitFrom(8 * kGiB, "9223372036854771712"), 4 * kGiB);  // v1 without a limit
 }
 
 // Shares are served in the order asked: a large request is not starved by
 // small ones that keep coming.
 TEST(Batch, MemoryBudgetSharesAreServedInOrderAndNeverPastTheLimit) {
-  qv::cli::MemoryBudget budget(100);
+  quilvane::MemoryBudget budget(100);
   std::atomic<int> held{0};
   std::atomic<int> most{0};
   std::vector<std::thread> threads;
@@ -117,7 +117,7 @@ TEST(Batch, MemoryBudgetSharesAreServedInOrderAndNeverPastTheLimit) {
     threads.emplace_back([&, i] {
       for (int round = 0; round < 200; ++round) {
         const int want = i == 0 ? 100 : 10 + i;
-        qv::cli::BudgetShare share(&budget);
+        quilvane::BudgetShare share(&budget);
         share.Set(static_cast<std::uint64_t>(want));
         const int now = held.fetch_add(want) + want;
         for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {

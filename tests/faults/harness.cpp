@@ -23,27 +23,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The options the golden runner gives a case: its area's args file, then its own.
-quilvane::Options OptionsOf(const fs::path& vb) {
-  quilvane::Options options;
+// The options the golden runner gives a case: its area's args file, then
+// its own.  False for an option these tests do not know.
+bool OptionsOf(const fs::path& vb, quilvane::Options& options) {
   std::vector<std::string> words;
   for (const fs::path& file : {vb.parent_path() / "args", fs::path(vb).replace_extension(".args")}) {
     std::ifstream in(file);
     words.insert(words.end(), std::istream_iterator<std::string>(in), std::istream_iterator<std::string>());
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "--extended") options.language = quilvane::Language::Extended;
-    if (words[i] == "--conditional") options.conditional = true;
-    if (words[i] == "--encoding" && i + 1 < words.size()) options.encoding = words[++i];
-    if (words[i] == "-D" && i + 1 < words.size()) {
+    if (words[i] == "--extended") {
+      options.language = quilvane::Language::Extended;
+    } else if (words[i] == "--conditional") {
+      options.conditional = true;
+    } else if (words[i] == "--positions") {
+      options.positions = true;
+    } else if (words[i] == "--encoding" && i + 1 < words.size()) {
+      options.encoding = words[++i];
+    } else if (words[i] == "-D" && i + 1 < words.size()) {
       const std::string& d = words[++i];
       const auto eq = d.find('=');
       std::string value = eq == std::string::npos ? "" : d.substr(eq + 1);
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
       options.defines.push_back({d.substr(0, eq), value});
+    } else {
+      return false;
     }
   }
-  return options;
+  return true;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -77,7 +84,7 @@ Golden GoldenCase(const std::string& rel) {
   g.rel = rel;
   g.source = ReadAll(vb.string());
   g.xml = ReadAll(fs::path(vb).replace_extension(".xml").string());
-  g.options = OptionsOf(vb);
+  g.known_options = OptionsOf(vb, g.options);
   g.document = !fs::exists(fs::path(vb).replace_extension(".status"));
   return g;
 }
@@ -89,7 +96,10 @@ std::vector<Golden> GoldenCases() {
   }
   std::sort(rels.begin(), rels.end());
   std::vector<Golden> cases;
-  for (const std::string& rel : rels) cases.push_back(GoldenCase(rel));
+  for (const std::string& rel : rels) {
+    // A case run with an option these tests cannot give the library is left out.
+    if (Golden g = GoldenCase(rel); g.known_options) cases.push_back(std::move(g));
+  }
   return cases;
 }
 
@@ -124,7 +134,8 @@ std::vector<Golden> LargerBatchInputs() {
   std::vector<Golden> eligible, inputs;
   for (Golden& g : GoldenCases()) {
     const bool default_language =
-        g.options.language == quilvane::Language::Default && !g.options.conditional && g.options.encoding.empty();
+        g.options.language == quilvane::Language::Default && !g.options.conditional && g.options.encoding.empty() &&
+        !g.options.positions;
     if (g.document && default_language) eligible.push_back(std::move(g));
   }
   // Twelve spread over the areas.

@@ -20,6 +20,7 @@ struct Golden {
   std::string xml;
   quilvane::Options options;
   bool document = true;  // whether the case gives a document
+  bool known_options = true;  // whether every option of its args files is one these tests give
 };
 
 // The golden cases, sorted; with options from their area's args file.

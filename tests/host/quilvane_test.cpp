@@ -120,6 +120,20 @@ TEST_F(Translator, UnreadableInputMakesNoDocument) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "folder.xml"));
 }
 
+// Read as the tool reads: a device (which would never end) and a file over
+// the tool's size limit are refused before a byte is read.
+TEST_F(Translator, DevicesAndFilesOverTheSizeLimitAreNotRead) {
+  const std::string big = dir.Write("big.vb", "");
+  std::filesystem::resize_file(big, (30u << 20) + 1);  // sparse: nothing to write
+  for (const std::string& in : {std::string("/dev/zero"), std::string("/dev/null"), big}) {
+    IntermediateResult log;
+    OpenQuilvane q(in, log);
+    EXPECT_FALSE(q.ProcessFile()) << in;
+    EXPECT_EQ(Log(log), (std::vector<Logged>{{0, "Could not read input file.", in}, {0, "", in}})) << in;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.xml"));
+}
+
 TEST_F(Translator, ParserStackOverflowMakesNoDocument) {
   const std::string in = dir.Write(
       "deep.vb", "Module M\nSub S()\nx = " + std::string(12000, '(') + "1" + std::string(12000, ')') +

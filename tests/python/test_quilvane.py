@@ -129,6 +129,48 @@ def test_translate_file_unreadable(tmp_path, make, error):
     assert raised.value.filename == path
 
 
+# The tool's limits, read by the same code: each refusal is an OSError with
+# the errno and the tool's reason, and the iteration goes on past it.
+@pytest.mark.parametrize("path, limits, errno_name, reason", [
+    ("/dev/zero", {}, "ENODEV", "a device, not a source file"),
+    ("/dev/null", {}, "ENODEV", "a device, not a source file"),
+    ("big", {"max_input_size": 10}, "EFBIG", "larger than the input size limit of 10 bytes (max_input_size)"),
+    ("big", {"memory_limit": 1 << 20}, "ENOMEM", "exceeds the memory budget of 1.0 MiB (memory_limit)"),
+])
+def test_files_are_read_within_the_tools_limits(tmp_path, path, limits, errno_name, reason):
+    import errno
+    big = tmp_path / "big.vb"
+    big.write_text(ERROR_SOURCE)
+    target = big if path == "big" else path
+    with pytest.raises(OSError) as raised:
+        quilvane.translate_file(target, **limits)
+    assert raised.value.errno == getattr(errno, errno_name)
+    assert reason in raised.value.strerror
+    assert raised.value.filename == target
+    results = quilvane.translate_files([target, big], jobs=2, **limits)
+    with pytest.raises(OSError) as raised:
+        next(results)
+    assert raised.value.errno == getattr(errno, errno_name) and reason in raised.value.strerror
+    if not limits:
+        assert next(results).ok
+    assert quilvane.translate_file(big, max_input_size=len(ERROR_SOURCE)).errors
+
+
+def test_translate_file_reads_a_fifo(tmp_path):
+    fifo = tmp_path / "f.vb"
+    os.mkfifo(fifo)
+
+    def feed():
+        with open(fifo, "w") as f:
+            f.write(ERROR_SOURCE)
+
+    writer = threading.Thread(target=feed)
+    writer.start()
+    t = quilvane.translate_file(fifo)
+    writer.join()
+    assert t.reports == quilvane.translate(ERROR_SOURCE, str(fifo)).reports
+
+
 def test_translate_files_in_order_as_one_by_one():
     paths = [vb for vb, _, _ in golden_cases()] * 2
     expected = [quilvane.translate_file(p) for p in paths]
@@ -201,6 +243,9 @@ def test_translate_files_left_early_stops_its_workers():
     (lambda: quilvane.translate_files([3]), TypeError),
     (lambda: quilvane.translate_files(["a.vb"], jobs=0), ValueError),
     (lambda: quilvane.translate_files(["a.vb"], jobs="2"), TypeError),
+    (lambda: quilvane.translate_file("a.vb", max_input_size=-1), ValueError),
+    (lambda: quilvane.translate_file("a.vb", max_input_size="1M"), TypeError),
+    (lambda: quilvane.translate_files(["a.vb"], memory_limit=0), ValueError),
 ])
 def test_bad_arguments(call, error):
     with pytest.raises(error):

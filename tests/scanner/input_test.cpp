@@ -93,7 +93,9 @@ TEST(Input, CodePageDecodesWhatIsNotUtf8) {
       ASSERT_TRUE(in->set_code_page(r.code_page));
       EXPECT_EQ(read_all(*in, chunk == 0 ? 64 : 2), r.decoded) << "chunk " << chunk;
       EXPECT_EQ(in->undecodable().count, r.bad_count);
-      if (r.bad_count > 0) EXPECT_EQ(in->undecodable().offset, r.bad_offset);
+      if (r.bad_count > 0) {
+        EXPECT_EQ(in->undecodable().offset, r.bad_offset);
+      }
     }
   }
   EXPECT_FALSE(Input::from_string("x")->set_code_page("no-such-code-page"));
@@ -263,7 +265,9 @@ TEST(Input, TheMapPutsALineEndAtItsCarriageReturn) {
   const std::vector<std::uint64_t> want = {0, 1, 3, 4, 5, 6};  // a, CR LF, b, CR, c, the end
   EXPECT_EQ(origins(*in, 5), want);
 
-  auto utf16 = Input::from_view(std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10));
+  // The view reads the caller's bytes in place: they must outlive it.
+  const std::string utf16_bytes("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10);
+  auto utf16 = Input::from_view(utf16_bytes);
   EXPECT_EQ(read_all(*utf16, 64), "a\xC3\xA9\n");
   // a at 2; both bytes of the e-acute at its unit, 4; the line end at its CR, 6; the end, 10.
   const std::vector<std::uint64_t> want16 = {2, 4, 4, 6, 10};

@@ -1,4 +1,4 @@
-#include "cli/memory.h"
+#include <quilvane/run.h>
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace qv::cli {
+namespace quilvane {
 
 namespace {
 
@@ -125,4 +125,4 @@ void BudgetShare::Set(std::uint64_t bytes) {
   bytes_ = bytes;
 }
 
-}  // namespace qv::cli
+}  // namespace quilvane

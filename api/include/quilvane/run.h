@@ -1,5 +1,7 @@
-// The batch's memory budget: what a file is estimated to take at its peak,
-// and the share of the budget each file in flight holds.
+// What the front ends (the tool, the Python module, the host's translator
+// class) share around a translation: reading an input within the size limit
+// and the memory budget, the budget itself, the atomic output file with its
+// signal cleanup, the rule for a -D define, and the ordered threaded batch.
 #pragma once
 
 #include <condition_variable>
@@ -7,8 +9,49 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 
-namespace qv::cli {
+#include <quilvane/quilvane.h>
+
+namespace quilvane {
+
+// ---- Reading an input ------------------------------------------------------
+
+// The default of --max-input-size and of the module's max_input_size.
+inline constexpr std::uint64_t kDefaultMaxInputSize = 30ull << 20;
+
+// Why an input could not be read.
+struct ReadFailure {
+  bool opening = false;  // it could not be opened at all
+  int code = 0;          // an errno value: the system's, or EISDIR, ENODEV (a device), EFBIG (a limit), ENOMEM
+  std::string reason;    // the system's reason, or the check's own words
+  // As the tool words it: "Could not open input file. (REASON)" when it could
+  // not be opened, "cannot read: REASON" otherwise.
+  std::string Message() const;
+};
+
+// The limits an input is read under, and what messages call them (static
+// texts: making the limits allocates nothing).
+struct InputLimits {
+  std::uint64_t max_input_size = kDefaultMaxInputSize;
+  const char* size_option = "--max-input-size";
+  const char* memory_option = "--memory-limit";
+};
+
+// Opens path (standard input for "-") for reading; the descriptor, or -1.
+// Directories and devices are refused (a terminal on standard input is
+// someone typing, and is read); a FIFO is read.
+int OpenSource(const std::string& path, ReadFailure* failure);
+
+// Reads the whole of path into bytes; anything longer than limits'
+// max_input_size is refused, before it is read when its size is known.  A
+// call a signal interrupted is made again.
+bool ReadSource(const std::string& path, const InputLimits& limits, std::string& bytes, ReadFailure* failure);
+
+// "N bytes", "N KiB", ... exact, for messages.
+std::string SizeText(std::uint64_t bytes);
+
+// ---- The memory budget -----------------------------------------------------
 
 // Half of the physical memory, or the limit of the process's control group
 // (cgroup v2 memory.max, v1 memory.limit_in_bytes) when that is lower.
@@ -73,10 +116,20 @@ class BudgetShare {
   // Holds bytes instead of what was held: less at once, more after waiting.
   void Set(std::uint64_t bytes);
   std::uint64_t bytes() const { return bytes_; }
+  const MemoryBudget& budget() const { return *budget_; }
 
  private:
   MemoryBudget* budget_;
   std::uint64_t bytes_ = 0;
 };
 
-}  // namespace qv::cli
+// Reads path for one translation under limits and the budget that share
+// draws on: a file whose estimated peak alone exceeds the budget is refused
+// before it is read (ENOMEM, with the figures); otherwise the share holds
+// the estimate from before the read on.  A stream's size is known only once
+// it is read: it holds the whole budget and reads no further than that
+// allows.
+bool ReadWithinBudget(const std::string& path, const InputLimits& limits, const PeakEstimate& estimate,
+                      BudgetShare& share, std::string& bytes, ReadFailure* failure);
+
+}  // namespace quilvane
