@@ -62,7 +62,7 @@ const char kHelp[] =
     "                            Using GetResource(), If a Then x = 1 : y = 2 Else z = 3, ...)\n"
     "      --conditional         evaluate #Const, #If, #ElseIf and #Else; each line of an inactive\n"
     "                            branch becomes an InactiveLine element instead of code\n"
-    "  -D, --define NAME[=VALUE] a constant for --conditional (True without a value; undefined is Nothing)\n"
+    "  -D, --define NAME[=VALUE] a constant; turns --conditional on (True without a value; undefined is Nothing)\n"
     "      --positions           give each element the span of source it stands for: p:start, p:end\n"
     "                            (LINE:COLUMN), p:offset, p:length (bytes of the input) in the\n"
     "                            namespace urn:quilvane:positions\n"
@@ -151,15 +151,6 @@ bool ParseShard(const std::string& text, unsigned* k, unsigned* n) {
   *k = a;
   *n = b;
   return true;
-}
-
-// A constant's name must be one a source file can use.
-bool IsConstantName(std::string_view name) {
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front())) || name == "_") return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return std::isalnum(b) || b == '_' || b >= 0x80;
-  });
 }
 
 bool IsFolder(const std::string& path) {
@@ -341,16 +332,16 @@ int Main(int argc, char** argv) {
   if (dump) return DumpTokens(inputs.front(), settings.max_input_size, extended, encoding);
 
   settings.options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
-  settings.options.conditional = conditional;
   settings.options.positions = positions;
   settings.options.encoding = encoding;
-  for (const std::string& define : defines) {
-    const auto eq = define.find('=');
-    if (!IsConstantName(std::string_view(define).substr(0, eq))) {
-      return UsageError("--define: expected NAME[=VALUE] with NAME a constant's name: " + define);
-    }
-    settings.options.defines.push_back(quilvane::Define{define.substr(0, eq), eq == std::string::npos ? "" : define.substr(eq + 1)});
+  for (const std::string& text : defines) {
+    quilvane::Define define;
+    std::string error;
+    if (!quilvane::ParseDefine(text, &define, &error)) return UsageError("--define: " + error + ": " + text);
+    settings.options.defines.push_back(std::move(define));
   }
+  // A define means nothing without evaluation: it turns it on.
+  settings.options.conditional = conditional || !defines.empty();
   if (!xpath.empty()) {
     Query query(xpath, xpath_output);
     if (!query.error().empty()) {

@@ -115,16 +115,6 @@ std::string NameBytes(const py::handle& name) {
   return SourceBytes(name);
 }
 
-bool IsIdentifier(const std::string& name) {
-  if (name.empty()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-    if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
-  }
-  return true;
-}
-
 std::string DefineValue(const py::handle& value) {
   if (value.is_none() || value.is(py::bool_(true))) return "";
   if (value.is(py::bool_(false))) return "False";
@@ -134,14 +124,17 @@ std::string DefineValue(const py::handle& value) {
                        std::string(Py_TYPE(value.ptr())->tp_name));
 }
 
-quilvane::Define MakeDefine(std::string name, std::string value) {
-  if (!IsIdentifier(name)) throw py::value_error("not a constant's name: '" + name + "'");
-  return quilvane::Define{std::move(name), std::move(value)};
+// "NAME[=VALUE]" by the tool's rule; a bad name is a ValueError.
+quilvane::Define ParseDefine(const std::string& text) {
+  quilvane::Define define;
+  std::string error;
+  if (!quilvane::ParseDefine(text, &define, &error)) throw py::value_error("defines: " + error + ": '" + text + "'");
+  return define;
 }
 
 // defines: a mapping of names to values, or names given as "NAME[=VALUE]".
-// Defines without an explicit conditional turn evaluation on, since they
-// mean nothing otherwise.
+// Defines turn evaluation on, as -D does, since they mean nothing otherwise;
+// conditional=False says otherwise.
 // encoding: the code page of a source that has no byte-order mark and is
 // not UTF-8 (None: each such byte read as Windows-1252).
 quilvane::Options MakeOptions(bool extended, const py::object& defines, const py::object& conditional,
@@ -160,15 +153,14 @@ quilvane::Options MakeOptions(bool extended, const py::object& defines, const py
     if (PyMapping_Check(defines.ptr()) && py::hasattr(defines, "items")) {
       for (const auto item : py::dict(defines)) {
         if (!PyUnicode_Check(item.first.ptr())) throw py::type_error("a define's name must be str");
-        options.defines.push_back(MakeDefine(SourceBytes(item.first), DefineValue(item.second)));
+        const std::string name = SourceBytes(item.first);
+        if (!quilvane::IsConstantName(name)) throw py::value_error("defines: not a constant's name: '" + name + "'");
+        options.defines.push_back(quilvane::Define{name, DefineValue(item.second)});
       }
     } else {
       for (const auto item : py::iter(defines)) {
         if (!PyUnicode_Check(item.ptr())) throw py::type_error("a define must be a str \"NAME[=VALUE]\"");
-        const std::string text = SourceBytes(item);
-        const auto eq = text.find('=');
-        options.defines.push_back(
-            MakeDefine(text.substr(0, eq), eq == std::string::npos ? std::string() : text.substr(eq + 1)));
+        options.defines.push_back(ParseDefine(SourceBytes(item)));
       }
     }
   }

@@ -393,6 +393,25 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesLibxml2) {
   EXPECT_TRUE(Has(version.out, "\nlibxml2 2.")) << version.out;
 }
 
+// A define turns conditional compilation on, as the module's defines= does:
+// without it the define would mean nothing.
+TEST(Options, ADefineTurnsConditionalCompilationOn) {
+  TempDir dir;
+  dir.Write("a.vb", "#If DEBUG Then\nModule A\nEnd Module\n#Else\nModule B\nEnd Module\n#End If\n");
+  const ToolRun plain = RunTool(dir, "--stdout a.vb");
+  const ToolRun conditional = RunTool(dir, "--stdout --conditional -D DEBUG a.vb");
+  const ToolRun defined = RunTool(dir, "--stdout -D DEBUG a.vb");
+  ASSERT_EQ(defined.status, 0) << defined.err;
+  EXPECT_EQ(defined.out, conditional.out);
+  EXPECT_NE(defined.out, plain.out);
+  EXPECT_TRUE(Has(defined.out, "InactiveLine")) << defined.out;
+  for (const char* bad : {"-D '1 X=3'", "-D _", "-D 'A B'", "-D =1"}) {
+    const ToolRun run = RunTool(dir, std::string(bad) + " a.vb");
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_TRUE(Has(run.err, "quilvane: --define: expected NAME[=VALUE] with NAME a constant's name: ")) << run.err;
+  }
+}
+
 TEST(Options, LanguageOptionsAreAcceptedEverywhere) {
   TempDir dir;
   dir.Write("a.vb", kClean);

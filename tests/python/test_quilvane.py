@@ -234,6 +234,10 @@ def test_translate_files_left_early_stops_its_workers():
     (lambda: quilvane.translate("x", defines="DEBUG"), TypeError),
     (lambda: quilvane.translate("x", defines={"1x": True}), ValueError),
     (lambda: quilvane.translate("x", defines=["A B"]), ValueError),
+    (lambda: quilvane.translate("x", defines=["1 X=3"]), ValueError),
+    (lambda: quilvane.translate("x", defines=["_"]), ValueError),
+    (lambda: quilvane.translate("x", defines={"_": 1}), ValueError),
+    (lambda: quilvane.translate("x", defines=["=1"]), ValueError),
     (lambda: quilvane.translate("x", defines={"A": 1.5}), TypeError),
     (lambda: quilvane.translate("x", defines=[7]), TypeError),
     (lambda: quilvane.translate("x", conditional=1), TypeError),
@@ -268,6 +272,7 @@ def test_defines_choose_the_branch():
         ({"conditional": True}, ["B"]),
         ({}, ["A", "B"]),  # not evaluated: both branches are code
         ({"defines": {"DEBUG": True}, "conditional": False}, ["A", "B"]),
+        ({"defines": ["_A1", "\u00e9t\u00e9=1"]}, ["B"]),  # names the tool's -D takes too
     ]
     for options, expected in rows:
         assert modules(**options) == expected, options

@@ -51,6 +51,19 @@ bool ReadSource(const std::string& path, const InputLimits& limits, std::string&
 // "N bytes", "N KiB", ... exact, for messages.
 std::string SizeText(std::uint64_t bytes);
 
+// ---- Defines ---------------------------------------------------------------
+
+// Whether name is one a source file can use for a constant: ASCII letters,
+// digits and _, or any byte of a non-ASCII character, not starting with a
+// digit, and not _ alone (a line continuation).
+bool IsConstantName(std::string_view name);
+
+// A define given as "NAME[=VALUE]" (-D, and the module's defines=); false
+// with *error ("expected NAME[=VALUE] with NAME a constant's name") when
+// NAME is not a constant's name.  A define turns conditional compilation on
+// in every front end: without it the define would mean nothing.
+bool ParseDefine(std::string_view text, Define* define, std::string* error);
+
 // ---- The memory budget -----------------------------------------------------
 
 // Half of the physical memory, or the limit of the process's control group
