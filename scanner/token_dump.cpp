@@ -8,6 +8,13 @@
 namespace qv {
 namespace {
 
+// True for the tokens whose value is a copy of (part of) their text.
+bool token_carries_text(int code) {
+  if (code >= CONST_DIRECTIVE && code <= PROTECTED_FRIEND) return true;
+  if (code >= ADDHANDLER && code <= NARROWING) return code != REM;
+  return code == STRING_LITERAL || code == COMMENT;
+}
+
 void append_escaped(std::string& out, std::string_view bytes) {
   for (const char c : bytes) {
     switch (c) {
