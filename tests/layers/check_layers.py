@@ -31,7 +31,7 @@ ALLOWED = {
 EXCEPTIONS = {}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-SOURCES = (".h", ".hpp", ".cpp", ".cc", ".l", ".y", ".inc")
+SOURCES = (".h", ".hpp", ".cpp", ".cc", ".l", ".y", ".m4", ".inc")
 
 
 def layer_of(folder):
