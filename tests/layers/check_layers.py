@@ -4,9 +4,10 @@
 The layers, lowest first: runtime/ -> scanner/ -> parser/ -> api/ ->
 {host/, cli/, python/}.  A folder includes its own headers and those of
 lower layers.  The front ends (cli/, python/, host/) and bench/ reach the
-library through the public header <quilvane/quilvane.h> only; host/ may also
-use api/translation.h, the library's one internal header for the
-translator class.
+library through the public header <quilvane/quilvane.h>; the headers listed
+in ALLOWED below are the only others, each with its reason (host/ uses
+api/translation.h, the library's one internal header for the translator
+class).
 
 Usage: check_layers.py <source root>; prints each crossing as
 file:line: reason, exits 1 if there is any.  check_layers.py --self-test
@@ -22,9 +23,14 @@ LIBRARY = ["runtime", "scanner", "parser", "api"]
 FRONT_ENDS = ["host", "cli", "python", "bench"]
 PUBLIC = "quilvane/quilvane.h"
 
-# What each front end may include of the library besides the public header.
+# What each front end may include of the library besides the public header,
+# each with its reason.
+RUN = ("quilvane/run.h", "reading an input within the limits and the memory budget, shared "
+       "by the front ends; built into the library, not installed")
 ALLOWED = {
-    "host": {"api/translation.h": "the translator class keeps a context of its own"},
+    "host": dict([("api/translation.h", "the translator class keeps a context of its own"), RUN]),
+    "cli": dict([RUN]),
+    "python": dict([RUN]),
 }
 
 # Crossings that stay, each with its reason (file, included header).
@@ -46,6 +52,8 @@ def crossing(folder, header, quoted):
         return None
     parts = header.split("/")
     target = parts[0] if len(parts) > 1 else None
+    if target == "quilvane":
+        target = "api"  # the headers of api/include/quilvane/
     if not quoted and target not in LIBRARY + FRONT_ENDS:
         return None  # a system or third-party header
     if target is None or target == folder:
@@ -101,6 +109,8 @@ SELF_TEST = [
     ("cli/down.cpp", '#include "api/translation.h"\n#include "scanner/scanner.h"\n', 2),
     ("cli/side.cpp", '#include "host/framework.h"\n#include "cli/io.h"\n', 1),
     ("python/down.cpp", '#include <runtime/utf8.h>\n#include <pybind11/pybind11.h>\n', 1),
+    ("python/run.cpp", '#include <quilvane/run.h>\n#include <quilvane/quilvane.h>\n', 0),
+    ("bench/run.cpp", '#include <quilvane/run.h>\n', 1),
     ("bench/down.cpp", '#include "parser/context.h"\n#include "generate.h"\n', 1),
 ]
 
