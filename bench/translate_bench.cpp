@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "parser/context.h"
-#include "scanner/scanner.h"
+#include <quilvane/quilvane.h>
 
 namespace {
 
@@ -31,19 +30,18 @@ std::string CommentLines(int n) {
   return s;
 }
 
-std::size_t Translate(const std::string& source) {
-  qv::Context ctx;
-  ctx.file_name.set("bench.vb");
-  auto input = qv::Input::from_string(source);
-  ctx.read_from(*input);
-  if (qv::parse(ctx) != 0 || ctx.output_text == nullptr) return 0;
-  return ctx.pool.flatten(ctx.output_text).size();
+// The document's size, 0 when none was made.  One Translator for all runs,
+// as a batch's worker keeps one.
+std::size_t Translate(quilvane::Translator& translator, const std::string& source) {
+  const quilvane::Translation t = translator.translate(source, "bench.vb");
+  return t.ok() ? t.document.size() : 0;
 }
 
 void Run(benchmark::State& state, const std::string& source) {
+  quilvane::Translator translator;
   std::size_t out = 0;
   for (auto _ : state) {
-    out = Translate(source);
+    out = Translate(translator, source);
     benchmark::DoNotOptimize(out);
   }
   if (out == 0) state.SkipWithError("translation failed");

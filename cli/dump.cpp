@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <quilvane/quilvane.h>
 #include <quilvane/run.h>
 
 #include "cli/text.h"
-#include "scanner/scanner.h"
-#include "scanner/token_dump.h"
 
 namespace qv::cli {
 
@@ -22,14 +21,18 @@ int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool exten
     std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(failure.Message()).c_str());
     return 1;
   }
-  auto input = Input::from_string(std::move(bytes));
-  input->set_code_page(encoding);  // a known name: checked with the options
-  const int rc = dump_tokens(*input, stdout, extended);
+  quilvane::Options options;
+  options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
+  options.encoding = encoding;  // a known name: checked with the options
+  const bool read = quilvane::dump_tokens(bytes, options, [](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return true;
+  });
   if (std::ferror(stdout) || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(errno));
     return 1;
   }
-  return rc == 0 ? 0 : 1;
+  return read ? 0 : 1;
 }
 
 }  // namespace qv::cli

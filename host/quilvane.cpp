@@ -8,8 +8,6 @@
 
 #include "api/translation.h"
 #include "host/xml_text.h"
-#include "parser/context.h"
-#include "scanner/scanner.h"
 
 namespace qv {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host/framework.h"
-#include "runtime/utf8.h"
 
 namespace qv {
 

@@ -7,8 +7,11 @@
 
 #include "scanner.lex.h"
 #include "scanner/scanner_state.h"
+#include "scanner/tokens.h"
 
 namespace qv {
+
+static_assert(!names_a_token(INACTIVE_LINE), "the scanner's own code is taken by a token");
 
 void scanner_fatal(const char* message) { throw std::runtime_error(message); }
 

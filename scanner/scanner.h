@@ -13,6 +13,11 @@
 
 namespace qv {
 
+// A line of an inactive conditional branch, its text as written: a code of
+// the scanner's own, which no grammar knows (the parser is handed the line
+// as a COMMENT); scanner.cpp checks that no token takes it.
+inline constexpr int INACTIVE_LINE = 477;
+
 // Raw bytes before any decoding; implement it to feed the scanner from
 // somewhere new (Input::from_source adds the decoding).
 class ByteSource {
@@ -110,9 +115,5 @@ class Scanner {
  private:
   std::unique_ptr<ScannerState> state_;
 };
-
-// The name under which the parser's messages show a token code: IDENTIFIER,
-// '=', "$" for end of input, "$undefined." for a code that names no token.
-const char* token_display_name(int code);
 
 }  // namespace qv

@@ -8,6 +8,13 @@
 namespace qv {
 namespace {
 
+// True for the tokens whose value is a copy of (part of) their text.
+bool token_carries_text(int code) {
+  if (code >= CONST_DIRECTIVE && code <= PROTECTED_FRIEND) return true;
+  if (code >= ADDHANDLER && code <= NARROWING) return code != REM;
+  return code == STRING_LITERAL || code == COMMENT;
+}
+
 void append_escaped(std::string& out, std::string_view bytes) {
   for (const char c : bytes) {
     switch (c) {
@@ -58,6 +65,16 @@ void append_value(std::string& out, int code, SemanticValue& v, TextPool& pool) 
 }  // namespace
 
 int dump_tokens(Input& in, std::FILE* out, bool extended) {
+  return dump_tokens(
+      in,
+      [out](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        return true;
+      },
+      extended);
+}
+
+int dump_tokens(Input& in, const std::function<bool(std::string_view)>& write, bool extended) {
   TextPool pool;
   SemanticValue value;
   Scanner scanner(pool, value);
@@ -74,7 +91,7 @@ int dump_tokens(Input& in, std::FILE* out, bool extended) {
     line += '\t';
     append_value(line, code, value, pool);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    if (!write(line)) break;
     // Nothing refers to a token's texts once it is written.
     pool.free_all();
   } while (code != END_OF_INPUT);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 #include "scanner/scanner.h"
 
@@ -11,5 +13,8 @@ namespace qv {
 // end code, by the extended language's rules when extended is set; returns
 // 0, or 1 if the input could not be read.
 int dump_tokens(Input& in, std::FILE* out, bool extended = false);
+// The same lines, each handed to write as it is made; a false from write ends
+// the listing.
+int dump_tokens(Input& in, const std::function<bool(std::string_view)>& write, bool extended = false);
 
 }  // namespace qv

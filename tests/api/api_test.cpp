@@ -275,6 +275,29 @@ TEST(Api, SinkGetsTheDocumentInRunsAndMayStopIt) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(Api, DumpTokensListsByLanguageAndStopsWhenTheSinkRefuses) {
+  const auto dump = [](std::string_view source, const quilvane::Options& options, int most = -1) {
+    std::string out;
+    int lines = 0;
+    const bool read = quilvane::dump_tokens(source, options, [&](std::string_view line) {
+      out.append(line);
+      return ++lines != most;
+    });
+    return std::make_pair(read, out);
+  };
+  EXPECT_EQ(dump("x <<= 1\n", {}),
+            std::make_pair(true, std::string("1\tIDENTIFIER\tx\n1\tSHIFT_LEFT\t\n1\t'='\t\n"
+                                             "1\tINTEGRAL_LITERAL\t|1||\n2\tLINE_TERMINATOR\t\n"
+                                             "2\tLINE_TERMINATOR\t\n2\t$\t\n")));
+  quilvane::Options extended;
+  extended.language = quilvane::Language::Extended;
+  // The extended language's own tokens name no token of the base grammar.
+  EXPECT_EQ(dump("x <<= 1\n", extended, 2), std::make_pair(true, std::string("1\tIDENTIFIER\tx\n1\t$undefined.\t\n")));
+  quilvane::Options unknown;
+  unknown.encoding = "no-such-code-page";
+  EXPECT_FALSE(dump("x\n", unknown).first);
+}
+
 TEST(Api, CheckDocumentTellsWellFormedFromBroken) {
   EXPECT_EQ(quilvane::check_document("<SourceFile LineNumber='1'><![CDATA[<&]]></SourceFile>\n"), "");
   for (const char* broken : {"", "<A>", "<A></B>", "<A>&x;</A>", "<A>\x01</A>", "<A/><B/>"}) {

@@ -1,4 +1,5 @@
 #include "host/xml_text.h"
+#include "runtime/utf8.h"
 
 #include <gtest/gtest.h>
 

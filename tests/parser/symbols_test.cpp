@@ -51,6 +51,8 @@ TEST(Symbols, TerminalsAreNumberedInTheFixedOrder) {
   EXPECT_EQ(a.display_name(a.ntokens + 1), "start");
 }
 
+// The names generated from the %token lines (the token dump's) against the
+// names bison gives the same codes in its tables (the messages').
 TEST(Symbols, EveryScannerCodeShowsUnderTheScannersName) {
   const Automaton& a = grammar_automaton();
   for (int code = 0; code <= 480; ++code) {

@@ -203,6 +203,14 @@ SourcePosition source_position(std::string_view source, std::uint64_t offset, st
 // reading the document itself gives them.
 std::string text_to_utf8(std::string_view bytes);
 
+// The scanner's tokens of source, as the tool's --dump-tokens lists them:
+// one line "LINE\tTOKEN\tVALUE\n" per token up to and including the end
+// code, by the rules of options.language, read through options.encoding
+// (the other options play no part).  Each line goes to sink as it is made;
+// a false from sink ends the listing.  False when the input could not be
+// read whole or the code page is not known.
+bool dump_tokens(std::string_view source, const Options& options, const Sink& sink);
+
 // One translation with a Translator of its own; memory running out, even
 // for making the Translator, is Outcome::OutOfMemory.
 Translation translate(std::string_view source, std::string_view name, const Options& options = {});
