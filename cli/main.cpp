@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <libxml/parser.h>
 #include <libxml/xmlversion.h>
 
 #include <quilvane/quilvane.h>
@@ -222,7 +221,7 @@ namespace {
 
 int Main(int argc, char** argv) {
   InstallSignalCleanup();
-  xmlInitParser();
+  quilvane::initialise_libxml();
   TellLibxmlMessages();
 
   CLI::App app{"quilvane"};
