@@ -5,7 +5,6 @@
 
 #include <quilvane/quilvane.h>
 
-#include "libxml.h"
 
 namespace quilvane {
 
@@ -24,7 +23,7 @@ void KeepFirstError(void* arg, xmlErrorPtr error) {
 }  // namespace
 
 std::string check_document(std::string_view document) {
-  detail::initialise_libxml();
+  initialise_libxml();
   if (document.size() > static_cast<std::size_t>(INT_MAX)) return "line 0: document too large to check";
   // The parser alone, without the reader's tree: building it looks each
   // prefixed attribute's namespace up through every ancestor, which takes

@@ -17,7 +17,6 @@
 #include <quilvane/quilvane.h>
 
 #include "api/positions.h"
-#include "libxml.h"
 #include "runtime/fragments.h"
 #include "runtime/utf8.h"
 #include "scanner/code_page.h"
@@ -851,7 +850,7 @@ class Checker {
   xmlParserCtxtPtr ctxt_ = nullptr;
 };
 
-void Checker::qv_detail_init() { detail::initialise_libxml(); }
+void Checker::qv_detail_init() { initialise_libxml(); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "api/translation.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
+#include "runtime/visible.h"
 #include "scanner/scanner.h"
 #include "scanner/source_text.h"
 
@@ -97,15 +98,15 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
   for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
   ctx.file_name.set(name);
   ctx.read_from(input);
-  const int rc = parse(ctx);
+  const ParseResult parsed = parse(ctx);
   t.lines = ctx.scanner.lineno();
   if (ctx.scanner.input_failed()) {
     t.outcome = Outcome::ReadError;
     t.reason = "the input could not be read";
-  } else if (rc == 1) {
+  } else if (parsed == ParseResult::Abandoned) {
     t.outcome = Outcome::Abandoned;
     t.reason = ctx.abandoned.empty() ? "the input ended inside an open block" : ctx.abandoned;
-  } else if (rc == 2) {
+  } else if (parsed == ParseResult::StackOverflow) {
     t.outcome = Outcome::StackOverflow;
     t.reason = "the input nests deeper than the parser's stack";
   } else if (ctx.output_text == nullptr) {
@@ -128,6 +129,8 @@ namespace quilvane {
 const char* version() { return QV_VERSION; }
 
 std::string text_to_utf8(std::string_view bytes) { return qv::DocumentTextToUtf8(bytes); }
+
+std::string visible_text(std::string_view bytes) { return qv::visible(bytes); }
 
 bool encoding_known(std::string_view name) { return qv::code_page_known(std::string(name)); }
 

@@ -15,7 +15,6 @@
 
 #include <quilvane/quilvane.h>
 
-#include "libxml.h"
 
 namespace quilvane {
 
@@ -114,7 +113,7 @@ struct Validator::Impl {
 };
 
 Validator::Validator(std::string_view schema_path) : impl_(std::make_unique<Impl>()) {
-  detail::initialise_libxml();
+  initialise_libxml();
   std::string path = schema_path.empty() ? default_schema_path() : std::string(schema_path);
   if (path.empty()) {
     impl_->schema_error = "no schema found (looked beside the program, the library and the source tree)";

@@ -29,6 +29,7 @@
 #include "cli/io.h"
 #include "cli/progress.h"
 #include "cli/query.h"
+#include "cli/status.h"
 #include "cli/text.h"
 
 namespace qv::cli {
@@ -179,6 +180,10 @@ class Worker {
       if (query_) options_.positions = true;
       translator_.emplace();
     }
+    while (checks_.size() < settings_.checks.size()) {
+      const DocumentCheck& check = settings_.checks[checks_.size()];
+      checks_.push_back(check.make ? check.make() : check.check);
+    }
     if (!job.failure.empty()) return Fail(r, Shown(job) + ": " + job.failure);
     std::string error;
     // The memory budget: a file starts only when its estimated peak fits in
@@ -269,9 +274,9 @@ class Worker {
       return;
     }
     r.bytes_out = t.document.size();
-    for (const DocumentCheck& check : settings_.checks) {
-      const std::string problem = check.check(t.document, source_);
-      if (!problem.empty()) Fail(r, Shown(job) + ": " + check.what + ": " + problem);
+    for (std::size_t i = 0; i < checks_.size(); ++i) {
+      const std::string problem = checks_[i](t.document, source_);
+      if (!problem.empty()) Fail(r, Shown(job) + ": " + settings_.checks[i].what + ": " + problem);
     }
     if (query_) {
       std::string problem;
@@ -304,6 +309,8 @@ class Worker {
   std::optional<quilvane::Translator> translator_;
   quilvane::Options options_;
   std::unique_ptr<Query> query_;
+  // This worker's own instances of settings_.checks.
+  std::vector<DocumentCheck::Function> checks_;
   AtomicFile file_;
   std::string source_;
   bool suppress_ = false;
@@ -412,7 +419,7 @@ int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
     std::string error;
     if (!report.Open(settings.report_path, &error)) {
       std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
-      return 1;
+      return kExitFailure;
     }
   }
 
@@ -539,8 +546,8 @@ int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
       std::fputs("quilvane: hint: --extended accepts the complete language\n", stderr);
     }
   }
-  if (!settings.xpath.empty()) return failures > 0 ? 2 : matches > 0 ? 0 : 1;
-  return failures == 0 ? 0 : 1;
+  if (!settings.xpath.empty()) return failures > 0 ? kExitQueryFailure : matches > 0 ? kExitMatched : kExitNoMatch;
+  return failures == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -551,7 +558,7 @@ int RunBatch(const std::vector<Job>& jobs, const RunSettings& settings) {
   } catch (const std::bad_alloc&) {
     // Before the first thread or after the last one: the whole run fails.
     std::fputs("quilvane: out of memory\n", stderr);
-    return settings.xpath.empty() ? 1 : 2;
+    return settings.xpath.empty() ? kExitFailure : kExitQueryFailure;
   }
 }
 

@@ -23,8 +23,12 @@ enum class ErrorFormat { Block, Gnu };
 // before it is written: "" when it passes, otherwise the problem, told as
 // "quilvane: PATH: WHAT: PROBLEM".
 struct DocumentCheck {
+  using Function = std::function<std::string(std::string_view document, std::string_view source)>;
   std::string what;
-  std::function<std::string(std::string_view document, std::string_view source)> check;
+  Function check;
+  // For a check whose state serves one thread at a time (a Validator): each
+  // worker calls make once, with its first document, for a check of its own.
+  std::function<Function()> make;
 };
 
 struct RunSettings {

@@ -7,6 +7,7 @@
 #include <quilvane/quilvane.h>
 #include <quilvane/run.h>
 
+#include "cli/status.h"
 #include "cli/text.h"
 
 namespace qv::cli {
@@ -19,7 +20,7 @@ int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool exten
   quilvane::ReadFailure failure;
   if (!quilvane::ReadSource(path, limits, bytes, &failure)) {
     std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(failure.Message()).c_str());
-    return 1;
+    return kExitFailure;
   }
   quilvane::Options options;
   options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
@@ -30,9 +31,9 @@ int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool exten
   });
   if (std::ferror(stdout) || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(errno));
-    return 1;
+    return kExitFailure;
   }
-  return read ? 0 : 1;
+  return read ? kExitOk : kExitFailure;
 }
 
 }  // namespace qv::cli

@@ -18,6 +18,7 @@
 #include <quilvane/run.h>
 
 #include "cli/io.h"
+#include "cli/status.h"
 
 namespace qv::cli {
 
@@ -201,7 +202,7 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
   const int fd = quilvane::OpenSource(list, &failure);
   if (fd < 0) {
     *error = failure.Message();
-    return 1;
+    return kExitFailure;
   }
   const char separator = null_separated ? '\0' : '\n';
   const char* const entry_word = null_separated ? "entry " : "line ";
@@ -209,11 +210,11 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
   constexpr std::size_t kLongest = PATH_MAX - 1;
   std::string entry;
   std::size_t number = 1;
-  int status = 0;
+  int status = kExitOk;
   auto too_long = [&] {
     *error = entry_word + std::to_string(number) + " is longer than the system's path limit of " +
              std::to_string(PATH_MAX) + " bytes";
-    status = 2;
+    status = kExitUsage;
   };
   auto finish = [&] {
     // A list saved with Windows line ends still names the files.
@@ -223,19 +224,19 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
     entry.clear();
   };
   std::vector<char> buffer(1 << 16);
-  while (status == 0) {
+  while (status == kExitOk) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       *error = std::string("cannot read: ") + std::strerror(errno);
-      status = 1;
+      status = kExitFailure;
       break;
     }
     if (n == 0) {
       finish();
       break;
     }
-    for (ssize_t i = 0; i < n && status == 0; ++i) {
+    for (ssize_t i = 0; i < n && status == kExitOk; ++i) {
       const char c = buffer[static_cast<std::size_t>(i)];
       if (c == separator) {
         finish();
@@ -243,7 +244,7 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
       } else if (c == '\0') {
         // Cut at the NUL, the name would be another file's.
         *error = "line " + std::to_string(number) + " holds a NUL byte (a list separated by NULs needs -0)";
-        status = 2;
+        status = kExitUsage;
       } else {
         entry += c;
         // Room for the carriage return that finish() drops.

@@ -60,9 +60,10 @@ unsigned ShardOf(const std::string& path, unsigned shards);
 // Reads the paths listed in list ("-": standard input), one a line (a
 // carriage return before the line feed is dropped), or separated by NULs
 // when null_separated; empty entries are dropped.  The list is read as a
-// stream and stops at the first bad entry.  0 when read; 1 when it cannot be
-// read; 2 when an entry cannot be a path: a line that holds a NUL, or one
-// longer than the system's path limit.  *error says why.
+// stream and stops at the first bad entry.  Returns the exit status:
+// kExitOk when read; kExitFailure when it cannot be read; kExitUsage when an
+// entry cannot be a path: a line that holds a NUL, or one longer than the
+// system's path limit.  *error says why.
 int ReadList(const std::string& list, bool null_separated, std::vector<std::string>& paths, std::string* error);
 
 }  // namespace qv::cli

@@ -18,6 +18,8 @@
 #include <ctime>
 #include <new>
 
+#include "cli/status.h"
+
 namespace qv::cli {
 
 namespace {
@@ -63,7 +65,7 @@ void SignalCleanup(int sig) {
     const char erase[] = "\r\x1b[K";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, erase, sizeof erase - 1);
   }
-  ::_exit(128 + sig);
+  ::_exit(kExitSignalBase + sig);
 }
 
 std::string Reason(int e) { return std::strerror(e); }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <libxml/parser.h>
 #include <libxml/xmlversion.h>
 
 #include <quilvane/quilvane.h>
@@ -30,13 +30,12 @@
 #include "cli/io.h"
 #include <quilvane/run.h>
 #include "cli/query.h"
+#include "cli/status.h"
 #include "cli/text.h"
 
 namespace {
 
 using namespace qv::cli;
-
-constexpr int kUsageError = 2;
 
 const char kUsage[] =
     "usage: quilvane [OPTION]... FILE|DIR...\n"
@@ -103,7 +102,7 @@ int UsageError(const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "quilvane: %s\n", Printable(message).c_str());
   std::fputs(kUsage, stderr);
   std::fputs("Try 'quilvane --help' for more.\n", stderr);
-  return kUsageError;
+  return kExitUsage;
 }
 
 bool ParseSize(const std::string& text, std::uint64_t* size) {
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
     // Memory ran out outside any one file's translation (each file's own
     // shortage is that file's failure).
     std::fputs("quilvane: out of memory\n", stderr);
-    return 1;
+    return kExitFailure;
   }
 }
 
@@ -222,7 +221,7 @@ namespace {
 
 int Main(int argc, char** argv) {
   InstallSignalCleanup();
-  xmlInitParser();
+  quilvane::initialise_libxml();
   TellLibxmlMessages();
 
   CLI::App app{"quilvane"};
@@ -279,11 +278,11 @@ int Main(int argc, char** argv) {
   if (help) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
   }
   if (version) {
     std::printf("quilvane %s\nlibxml2 %s\n", quilvane::version(), LIBXML_DOTTED_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
   }
 
   RunSettings settings;
@@ -308,7 +307,7 @@ int Main(int argc, char** argv) {
   if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
   if (!files_from.empty()) {
     std::string error;
-    if (const int status = ReadList(files_from, null_separated, inputs, &error); status != 0) {
+    if (const int status = ReadList(files_from, null_separated, inputs, &error); status != kExitOk) {
       const std::string shown = files_from == "-" ? "<stdin>" : files_from;
       std::fprintf(stderr, "quilvane: --files-from %s: %s\n", Printable(shown).c_str(), Printable(error).c_str());
       return status;
@@ -373,12 +372,14 @@ int Main(int argc, char** argv) {
     const quilvane::Validator loaded(schema);
     if (!loaded.schema_error().empty()) {
       std::fprintf(stderr, "quilvane: cannot load the schema: %s\n", loaded.schema_error().c_str());
-      return kUsageError;
+      return kExitUsage;
     }
-    // A Validator serves one thread at a time: each worker gets its own.
-    settings.checks.push_back({"does not match the schema", [schema](std::string_view document, std::string_view) {
-                                 thread_local quilvane::Validator validator(schema);
-                                 return validator.validate(document);
+    // A Validator serves one thread at a time: each worker makes its own.
+    settings.checks.push_back({"does not match the schema", nullptr, [schema] {
+                                 auto validator = std::make_shared<quilvane::Validator>(schema);
+                                 return DocumentCheck::Function([validator](std::string_view document, std::string_view) {
+                                   return validator->validate(document);
+                                 });
                                }});
   }
 
@@ -394,7 +395,7 @@ int Main(int argc, char** argv) {
     if (output_dirfd < 0) {
       std::fprintf(stderr, "quilvane: %s: cannot write: %s\n", Printable(output_dir).c_str(),
                    std::strerror(ec ? ec.value() : errno));
-      return 1;
+      return kExitFailure;
     }
     struct stat st {};
     if (::fstat(output_dirfd, &st) == 0) {

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include <quilvane/quilvane.h>
+
 namespace qv::cli {
 
 // C0 controls (but tab) and DEL as \xNN, so that a name or message never
 // drives a terminal and never breaks a line.
-std::string Printable(std::string_view text);
+inline std::string Printable(std::string_view text) { return quilvane::visible_text(text); }
 
 // Whether text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);

@@ -82,45 +82,29 @@ std::map<std::string, std::int32_t> Counter::Values() const {
 
 namespace {
 
-// The progress listeners of the process.  Handlers are shared so that an
-// event can be delivered without holding the lock.
-struct EventRegistry {
-  std::mutex mutex;
-  std::uint64_t next_id = 1;
-  std::map<std::uint64_t, std::shared_ptr<const XMLVisitor::EventHandler>> handlers;
-
-  static EventRegistry& instance() {
-    static EventRegistry registry;
-    return registry;
-  }
-};
-
 std::string ErrnoText(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
 }  // namespace
 
-XMLVisitor::Subscription::Subscription(EventHandler handler) {
-  auto shared = std::make_shared<const EventHandler>(std::move(handler));
-  auto& registry = EventRegistry::instance();
-  std::lock_guard lock(registry.mutex);
-  id_ = registry.next_id++;
-  registry.handlers.emplace(id_, std::move(shared));
+ProgressEvents::Subscription::Subscription(ProgressEvents& events, Handler handler) : events_(events) {
+  auto shared = std::make_shared<const Handler>(std::move(handler));
+  std::lock_guard lock(events_.mutex_);
+  id_ = events_.next_id_++;
+  events_.handlers_.emplace(id_, std::move(shared));
 }
 
-XMLVisitor::Subscription::~Subscription() {
-  auto& registry = EventRegistry::instance();
-  std::lock_guard lock(registry.mutex);
-  registry.handlers.erase(id_);
+ProgressEvents::Subscription::~Subscription() {
+  std::lock_guard lock(events_.mutex_);
+  events_.handlers_.erase(id_);
 }
 
-void XMLVisitor::OnXMLVisitorEvent(const XMLVisitorEventArgs& e) {
-  std::vector<std::shared_ptr<const EventHandler>> handlers;
+void ProgressEvents::Raise(const XMLVisitorEventArgs& e) const {
+  std::vector<std::shared_ptr<const Handler>> handlers;
   {
-    auto& registry = EventRegistry::instance();
-    std::lock_guard lock(registry.mutex);
-    for (const auto& [id, handler] : registry.handlers) handlers.push_back(handler);
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, handler] : handlers_) handlers.push_back(handler);
   }
   for (const auto& handler : handlers) {
     if (*handler) (*handler)(e);

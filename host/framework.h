@@ -91,7 +91,48 @@ class Counter {
   std::map<std::string, std::int32_t> values_;
 };
 
-// The result of one run: its log and its counters, which total the run.
+struct XMLVisitorEventArgs {
+  XMLVisitorEventArgs(std::string name, int current, int total)
+      : Name(std::move(name)), Current(current), Total(total) {}
+  std::string Name;
+  int Current;
+  int Total;
+};
+
+// The progress listeners of one run.  Handlers are shared so that an event
+// can be delivered without holding the lock.
+class ProgressEvents {
+ public:
+  using Handler = std::function<void(const XMLVisitorEventArgs&)>;
+
+  // Receives the events of events while it lives; it must not outlive them.
+  class Subscription {
+   public:
+    Subscription(ProgressEvents& events, Handler handler);
+    ~Subscription();
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+   private:
+    ProgressEvents& events_;
+    std::uint64_t id_;
+  };
+
+  ProgressEvents() = default;
+  ProgressEvents(const ProgressEvents&) = delete;
+  ProgressEvents& operator=(const ProgressEvents&) = delete;
+
+  // Passes e to every live subscription, on the calling thread.
+  void Raise(const XMLVisitorEventArgs& e) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, std::shared_ptr<const Handler>> handlers_;
+};
+
+// The result of one run: its log, its counters, which total the run, and
+// its progress events, which no other run sees.
 class IntermediateResult : public Result {
  public:
   IntermediateResult() = default;
@@ -101,18 +142,13 @@ class IntermediateResult : public Result {
   Counter& WarningCounter() { return warnings_; }
   const Counter& ErrorCounter() const { return errors_; }
   const Counter& WarningCounter() const { return warnings_; }
+  ProgressEvents& Progress() { return *progress_; }
 
  private:
   Counter errors_;
   Counter warnings_;
-};
-
-struct XMLVisitorEventArgs {
-  XMLVisitorEventArgs(std::string name, int current, int total)
-      : Name(std::move(name)), Current(current), Total(total) {}
-  std::string Name;
-  int Current;
-  int Total;
+  // Held apart, so that the result moves while subscriptions keep their place.
+  std::unique_ptr<ProgressEvents> progress_ = std::make_unique<ProgressEvents>();
 };
 
 struct XmlDocFree {
@@ -135,22 +171,8 @@ std::string ReplaceSuffix(const std::string& path, std::string_view inSuffix,
 // then saves the document, if one was made, to outputFile.
 class XMLVisitor {
  public:
-  using EventHandler = std::function<void(const XMLVisitorEventArgs&)>;
-
-  // Receives progress events while it lives.
-  class Subscription {
-   public:
-    explicit Subscription(EventHandler handler);
-    ~Subscription();
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-
-   private:
-    std::uint64_t id_;
-  };
-
-  // Passes e to every live subscription, on the calling thread.
-  static void OnXMLVisitorEvent(const XMLVisitorEventArgs& e);
+  // Raises e among the progress events of this visitor's run (its result).
+  void OnXMLVisitorEvent(const XMLVisitorEventArgs& e) { result.Progress().Raise(e); }
 
   XMLVisitor(std::string inputFile, IntermediateResult& result);
   virtual ~XMLVisitor() = default;

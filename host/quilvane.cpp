@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include <quilvane/run.h>
@@ -31,6 +32,8 @@ IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, co
                                      const quilvane::Options& options) {
   IntermediateResult result;
   if (hooks.onLogEntry) result.SetListener(hooks.onLogEntry);
+  std::optional<ProgressEvents::Subscription> progress;
+  if (hooks.onProgress) progress.emplace(result.Progress(), hooks.onProgress);
   const int count = static_cast<int>(inFiles.size());
   try {
     for (int i = 0; i < count; ++i) {
@@ -39,7 +42,7 @@ IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, co
       translator.SetOptions(options);
       const bool made = translator.ProcessFile();
       if (hooks.onFileDone) hooks.onFileDone(translator, made);
-      OnXMLVisitorEvent(XMLVisitorEventArgs("Quilvane", i + 1, count));
+      translator.OnXMLVisitorEvent(XMLVisitorEventArgs("Quilvane", i + 1, count));
     }
   } catch (const std::exception& e) {
     result.AddLogEntry(LevelEnum::Failure, e.what());
@@ -47,6 +50,7 @@ IntermediateResult Quilvane::Process(const std::vector<std::string>& inFiles, co
     result.AddLogEntry(LevelEnum::Failure, "Unknown exception");
   }
   result.SetListener(nullptr);
+  progress.reset();
   return result;
 }
 

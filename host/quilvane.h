@@ -39,13 +39,15 @@ class Quilvane : public XMLVisitor {
     std::function<void(const LogEntry&)> onLogEntry;     // each log entry
     // After each file, with whether it gave a document.
     std::function<void(const Quilvane&, bool)> onFileDone;
+    // Each progress event of this run (and of no other).
+    ProgressEvents::Handler onProgress;
   };
 
   Quilvane(std::string inFile, IntermediateResult& result);
   ~Quilvane() override;
 
   // Translates each file in turn into the same result, raising a progress
-  // event after each.
+  // event of the run after each.
   static IntermediateResult Process(const std::vector<std::string>& inFiles);
   static IntermediateResult Process(const std::vector<std::string>& inFiles, const Hooks& hooks);
   // The same with a language and conditional compilation.

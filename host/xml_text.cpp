@@ -6,6 +6,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <quilvane/quilvane.h>
+
 namespace qv {
 
 namespace {
@@ -24,18 +26,10 @@ void CollectError(void* user_data, xmlErrorPtr error) {
   sink->errors->push_back(XmlLoadError{error->code, error->line, std::move(message)});
 }
 
-void InitLibrary() {
-  static const bool initialised = [] {
-    xmlInitParser();
-    return true;
-  }();
-  (void)initialised;
-}
-
 }  // namespace
 
 XmlLoad LoadXmlText(std::string_view text) {
-  InitLibrary();
+  quilvane::initialise_libxml();
   XmlLoad load;
   if (text.size() > static_cast<std::size_t>(INT_MAX)) {
     load.errors.push_back(XmlLoadError{XML_ERR_NO_MEMORY, 0, "Document text too large"});

@@ -40,9 +40,8 @@ struct Automaton {
   std::string_view display_name(int symbol) const;
 };
 
-// Parses ctx's scanner input by a's tables: 0 accepted, 1 abandoned,
-// 2 parser stack overflow.
-int run_automaton(Context& ctx, const Automaton& a, Actions& actions);
+// Parses ctx's scanner input by a's tables.
+ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions);
 
 // The tables of the translator's base grammar, and of the base plus the
 // extension rules.
@@ -51,8 +50,8 @@ const Automaton& extended_automaton();
 const Automaton& automaton_for(Language language);
 
 // Parses by one grammar regardless of ctx's language setting.
-int default_parse(Context& ctx);
-int extended_parse(Context& ctx);
+ParseResult default_parse(Context& ctx);
+ParseResult extended_parse(Context& ctx);
 
 // Records one syntax-error report of the current file in ctx.
 void report_parse_error(Context& ctx, std::string_view message);

@@ -156,8 +156,14 @@ struct Context {
   }
 };
 
-// Parses the scanner's input: 0 accepted, 1 abandoned at end of input during
-// recovery, 2 parser stack overflow.
-int parse(Context& ctx);
+// How a parse ended.
+enum class ParseResult {
+  Accepted,       // the start rule was reduced
+  Abandoned,      // the input ended during error recovery (Context::abandoned says what was open)
+  StackOverflow,  // the input nests deeper than the parse stack may grow
+};
+
+// Parses the scanner's input.
+ParseResult parse(Context& ctx);
 
 }  // namespace qv

@@ -14,27 +14,12 @@
 #include "parser/automaton.h"
 #include "parser/conditional.h"
 #include "runtime/fragments.h"
+#include "runtime/visible.h"
 #include "scanner/tokens.h"
 
 namespace qv {
 
 namespace {
-
-// A report goes to a terminal: control bytes from the source (an escape
-// sequence, say) are shown as \xNN, never sent raw.  Tab and line feed pass.
-void append_visible(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-}
 
 constexpr int kEndSymbol = 0;
 constexpr int kErrorSymbol = 1;
@@ -587,7 +572,8 @@ void report_parse_error_at(Context& ctx, int line, std::string_view token, std::
   report += "): \n  ";
   report += message;
   std::string shown;
-  append_visible(shown, clip_source(token));
+  // A report goes to a terminal; tab and line feed pass.
+  append_visible(shown, clip_source(token), LineFeeds::Keep);
   report += " \nYYTEXT: ";
   report += shown;
   report += "\n";
@@ -618,7 +604,7 @@ std::string_view construct_opened_by(std::string_view token) {
 
 }  // namespace
 
-int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
+ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
   ParseStack stack;
   std::size_t top = 0;  // index of the top entry; entry 0 carries no value
   int state = 0;
@@ -724,7 +710,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     if (first_error_after_complete) {
       ctx.abandoned = "the text from line " + std::to_string(first_error_line) +
                       " on, after the last complete declaration, could not be parsed";
-      return 1;
+      return ParseResult::Abandoned;
     }
     for (std::size_t i = top; i > 0; --i) {
       const int symbol = stack.lines[i].symbol;
@@ -733,10 +719,10 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (construct.empty()) continue;
       ctx.abandoned = "the input ended inside the " + std::string(construct) + " opened on line " +
                       std::to_string(stack.lines[i].line);
-      return 1;
+      return ParseResult::Abandoned;
     }
     ctx.abandoned = "the input ended inside an open block";
-    return 1;
+    return ParseResult::Abandoned;
   };
 
   auto read_token = [&] {
@@ -759,7 +745,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     stack.states[top] = static_cast<std::int16_t>(state);
     if (top + 1 == stack.capacity && !stack.grow(top + 1)) {
       report_parse_error(ctx, "parser stack overflow");
-      return 2;
+      return ParseResult::StackOverflow;
     }
 
     // A state whose only action is one reduction reduces without reading.
@@ -796,7 +782,7 @@ int run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     if (!found) action = -a.defact[state];
 
     if (action > 0) {
-      if (action == a.final_state) return 0;
+      if (action == a.final_state) return ParseResult::Accepted;
       if (inserted) {
         stack.values[++top] = mender.pending.back().value;
         stack.lines[top] = {ctx.scanner.lineno(), symbol};

@@ -9,7 +9,7 @@ const Automaton& automaton_for(Language language) {
   return language == Language::Extended ? extended_automaton() : grammar_automaton();
 }
 
-int parse(Context& ctx) {
+ParseResult parse(Context& ctx) {
   return ctx.settings.language == Language::Extended ? extended_parse(ctx) : default_parse(ctx);
 }
 

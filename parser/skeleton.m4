@@ -98,7 +98,7 @@ constexpr Automaton yyautomaton = {
 
 const Automaton& ]qv_name([automaton], [grammar_automaton])[() { return yyautomaton; }
 
-int ]qv_name([parse], [default_parse])[(Context& ctx) {
+ParseResult ]qv_name([parse], [default_parse])[(Context& ctx) {
   RuleActions actions(ctx);
   return run_automaton(ctx, yyautomaton, actions);
 }

@@ -5,7 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "cli/batch.h"
 #include "tests/host/temp_dir.h"
@@ -57,6 +62,45 @@ TEST(Checks, ACheckSeesTheSourceItsDocumentWasMadeFrom) {
   jobs[0].output = jobs[0].shown_output = dir.path() / "a.xml";
   EXPECT_EQ(qv::cli::RunBatch(jobs, settings), 0);
   EXPECT_EQ(seen, source);
+}
+
+// A check with state of its own (a Validator) is made by each worker, and
+// each made check is only ever called by the worker that made it.
+TEST(Batch, EachWorkerMakesItsOwnCheckAndOnlyItCallsIt) {
+  TempDir dir;
+  constexpr int kFiles = 24;
+  std::vector<qv::cli::Job> jobs(kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    jobs[i].path = dir.Write(name + ".vb", "Class C" + std::to_string(i) + "\nEnd Class\n");
+    jobs[i].output = jobs[i].shown_output = dir.path() / (name + ".xml");
+  }
+  qv::cli::RunSettings settings;
+  settings.threads = 3;
+  settings.quiet = true;
+  std::atomic<int> made{0}, calls{0}, strangers{0};
+  std::mutex mutex;
+  std::set<std::thread::id> makers;
+  settings.checks.push_back({"rejected", nullptr, [&] {
+                               made.fetch_add(1);
+                               const auto maker = std::this_thread::get_id();
+                               {
+                                 std::lock_guard lock(mutex);
+                                 makers.insert(maker);
+                               }
+                               return qv::cli::DocumentCheck::Function(
+                                   [&, maker](std::string_view, std::string_view) -> std::string {
+                                     calls.fetch_add(1);
+                                     if (std::this_thread::get_id() != maker) strangers.fetch_add(1);
+                                     return "";
+                                   });
+                             }});
+  EXPECT_EQ(qv::cli::RunBatch(jobs, settings), 0);
+  EXPECT_EQ(calls.load(), kFiles);
+  EXPECT_EQ(strangers.load(), 0);
+  EXPECT_GE(made.load(), 1);
+  EXPECT_LE(made.load(), 3);
+  EXPECT_EQ(static_cast<int>(makers.size()), made.load());  // one each, never twice
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class Grouping : public ::testing::TestWithParam<Row> {};
 TEST_P(Grouping, DocumentShowsTheGrouping) {
   const Row& row = GetParam();
   const auto result = Translate(InSub(std::string("x = ") + row.source));
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.accepted);
   ASSERT_TRUE(result.reports.empty()) << result.reports.front();
   EXPECT_EQ(RenderFirstAssignment(result.document), row.grouping);
 }

@@ -14,7 +14,7 @@ namespace qv::testing {
 Translation Translate(std::string_view source) {
   test::Parsed parsed = test::parse_text(std::string(source), "grammar.vb");
   Translation result;
-  result.status = parsed.result;
+  result.accepted = parsed.result == ParseResult::Accepted;
   result.error_count = parsed.ctx->error_count;
   result.reports = parsed.ctx->reports;
   result.has_document = parsed.ctx->output_text != nullptr;

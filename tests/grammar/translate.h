@@ -9,7 +9,7 @@
 namespace qv::testing {
 
 struct Translation {
-  int status = -1;  // the parser's result
+  bool accepted = false;  // the parser reduced the start rule
   bool has_document = false;
   std::string document;
   int error_count = 0;

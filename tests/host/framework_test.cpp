@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "host/xml_text.h"
@@ -78,17 +79,23 @@ TEST(ReplaceSuffix, ReplacesTheInputSuffixOrAppends) {
   }
 }
 
-TEST(ProgressEvent, ReachesLiveSubscriptionsOnly) {
+TEST(ProgressEvent, ReachesLiveSubscriptionsOfItsOwnRunOnly) {
+  IntermediateResult run, other;
+  std::optional<IntermediateResult> moved;  // outlives the subscription
   std::vector<int> seen;
   {
-    XMLVisitor::Subscription sub([&](const XMLVisitorEventArgs& e) {
-      if (e.Name == "framework-test") seen.push_back(e.Current * 10 + e.Total);
+    ProgressEvents::Subscription sub(run.Progress(), [&](const XMLVisitorEventArgs& e) {
+      seen.push_back(e.Current * 10 + e.Total);
     });
-    XMLVisitor::OnXMLVisitorEvent(XMLVisitorEventArgs("framework-test", 1, 2));
-    XMLVisitor::OnXMLVisitorEvent(XMLVisitorEventArgs("framework-test", 2, 2));
+    run.Progress().Raise(XMLVisitorEventArgs("framework-test", 1, 2));
+    other.Progress().Raise(XMLVisitorEventArgs("framework-test", 9, 9));
+    run.Progress().Raise(XMLVisitorEventArgs("framework-test", 2, 2));
+    // A result moved keeps its events and their subscriptions.
+    moved.emplace(std::move(run));
+    moved->Progress().Raise(XMLVisitorEventArgs("framework-test", 3, 3));
   }
-  XMLVisitor::OnXMLVisitorEvent(XMLVisitorEventArgs("framework-test", 3, 3));
-  EXPECT_EQ(seen, (std::vector<int>{12, 22}));
+  moved->Progress().Raise(XMLVisitorEventArgs("framework-test", 4, 4));
+  EXPECT_EQ(seen, (std::vector<int>{12, 22, 33}));
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <latch>
 #include <thread>
 
 #include <libxml/tree.h>
@@ -232,8 +233,9 @@ TEST_F(Translator, OverlongPathIsOpenedButReportedAsTooLong) {
 
 TEST(Process, EmptyListGivesNoEntriesAndNoEvent) {
   int events = 0;
-  XMLVisitor::Subscription sub([&](const XMLVisitorEventArgs&) { ++events; });
-  const IntermediateResult run = Quilvane::Process({});
+  Quilvane::Hooks hooks;
+  hooks.onProgress = [&](const XMLVisitorEventArgs&) { ++events; };
+  const IntermediateResult run = Quilvane::Process({}, hooks);
   EXPECT_EQ(run.EntryCount(), 0u);
   EXPECT_EQ(events, 0);
 }
@@ -244,13 +246,37 @@ TEST(Process, OneProgressEventPerFileEvenWhenOneFails) {
   const std::string b = (dir.path() / "missing.vb").string();
   const std::string c = dir.Write("c.vb", "");
   std::vector<std::string> events;
-  XMLVisitor::Subscription sub([&](const XMLVisitorEventArgs& e) {
+  Quilvane::Hooks hooks;
+  hooks.onProgress = [&](const XMLVisitorEventArgs& e) {
     events.push_back(e.Name + " " + std::to_string(e.Current) + "/" + std::to_string(e.Total));
-  });
-  const IntermediateResult run = Quilvane::Process({a, b, c});
+  };
+  const IntermediateResult run = Quilvane::Process({a, b, c}, hooks);
   EXPECT_EQ(events, (std::vector<std::string>{"Quilvane 1/3", "Quilvane 2/3", "Quilvane 3/3"}));
   EXPECT_EQ(run.EntryCount(), 6u);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "c.xml"));
+}
+
+// Two runs at once, each held at its first event until the other has
+// raised one too: each sees its own events and none of the other's.
+TEST(Process, TwoRunsAtOnceSeeOnlyTheirOwnProgressEvents) {
+  TempDir dir;
+  const std::vector<std::string> short_run{dir.Write("a1.vb", ""), dir.Write("a2.vb", "")};
+  const std::vector<std::string> long_run{dir.Write("b1.vb", ""), dir.Write("b2.vb", ""), dir.Write("b3.vb", "")};
+  std::latch both_started(2);
+  auto run = [&](const std::vector<std::string>& files, std::vector<std::string>& seen) {
+    Quilvane::Hooks hooks;
+    hooks.onProgress = [&](const XMLVisitorEventArgs& e) {
+      seen.push_back(std::to_string(e.Current) + "/" + std::to_string(e.Total));
+      if (e.Current == 1) both_started.arrive_and_wait();
+    };
+    Quilvane::Process(files, hooks);
+  };
+  std::vector<std::string> seen_short, seen_long;
+  std::thread other([&] { run(long_run, seen_long); });
+  run(short_run, seen_short);
+  other.join();
+  EXPECT_EQ(seen_short, (std::vector<std::string>{"1/2", "2/2"}));
+  EXPECT_EQ(seen_long, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
 }
 
 TEST(Process, RunsOnSeveralThreadsAtOnceWithoutSharingState) {

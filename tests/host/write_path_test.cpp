@@ -38,7 +38,7 @@ std::string RepairedText(const std::string& source) {
   ctx.file_name.set("ref.vb");
   auto input = Input::from_string(source);
   ctx.read_from(*input);
-  if (parse(ctx) != 0 || ctx.output_text == nullptr) return "(no document)";
+  if (parse(ctx) != ParseResult::Accepted || ctx.output_text == nullptr) return "(no document)";
   return OpenQuilvane::RemoveUnsupportedCharsFromXml(DocumentTextToUtf8(ctx.pool.flatten(ctx.output_text))).text;
 }
 

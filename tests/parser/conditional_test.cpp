@@ -146,7 +146,7 @@ TEST(Conditional, UnbalancedDirectivesAreReportedAtTheirLines) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.source);
       auto p = parse_conditional(c.source, {}, language);
-      EXPECT_EQ(p.result, 0);
+      EXPECT_EQ(p.result, ParseResult::Accepted);
       EXPECT_NE(p.output.find(std::string("<Name>") + c.kept + "</Name>"), std::string::npos);
       const auto& errors = p.ctx->syntax_errors;
       ASSERT_EQ(errors.size(), c.errors.size());

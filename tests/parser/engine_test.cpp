@@ -24,17 +24,20 @@ std::vector<std::string> messages(const Parsed& p) {
 TEST(Engine, AcceptsInputWithoutCode) {
   for (const char* source : {"", "\n\n", "' only a comment\n\n"}) {
     Parsed p = parse_text(source);
-    EXPECT_EQ(p.result, 0) << source;
+    EXPECT_EQ(p.result, ParseResult::Accepted) << source;
     EXPECT_TRUE(p.reports().empty()) << source;
     EXPECT_EQ(p.output.rfind("<SourceFile", 0), 0u) << p.output;
     EXPECT_TRUE(p.output.ends_with("</SourceFile>\n")) << p.output;
   }
 }
 
+constexpr ParseResult kAccepted = ParseResult::Accepted;
+constexpr ParseResult kAbandoned = ParseResult::Abandoned;
+
 struct ErrorCase {
   const char* name;
   std::string source;
-  int result;
+  ParseResult result;
   std::vector<std::string> messages;
   int errors;  // InternalError elements built
   int kept;    // of those, the ones still in the document
@@ -51,7 +54,7 @@ TEST_P(Errors, ReportAndRecover) {
   EXPECT_EQ(messages(p), c.messages);
   EXPECT_EQ(p.ctx->error_count, c.errors);
   EXPECT_EQ(count_of(p.output, "<InternalError"), c.kept);
-  if (c.result != 0) {
+  if (c.result != ParseResult::Accepted) {
     EXPECT_EQ(p.ctx->output_text, nullptr);
   }
 }
@@ -60,31 +63,31 @@ INSTANTIATE_TEST_SUITE_P(
     Engine, Errors,
     ::testing::Values(
         // Five or more expected terminals: no list.
-        ErrorCase{"ManyExpected", in_sub("x = = 1\n"), 0, {"parse error, unexpected '='"}, 1, 1},
-        ErrorCase{"FiveExpected", "Namespace N )\nEnd Namespace\n", 0, {"parse error, unexpected ')'"}, 1, 1},
-        ErrorCase{"ErrorTokenListed", "Module M\nSub =\nEnd Sub\nEnd Module\n", 0,
+        ErrorCase{"ManyExpected", in_sub("x = = 1\n"), kAccepted, {"parse error, unexpected '='"}, 1, 1},
+        ErrorCase{"FiveExpected", "Namespace N )\nEnd Namespace\n", kAccepted, {"parse error, unexpected ')'"}, 1, 1},
+        ErrorCase{"ErrorTokenListed", "Module M\nSub =\nEnd Sub\nEnd Module\n", kAccepted,
                   {"parse error, unexpected '=', expecting error or IDENTIFIER or NEW"}, 1, 1},
-        ErrorCase{"LineEndExpected", in_sub("Try =\nEnd Try\n"), 0,
+        ErrorCase{"LineEndExpected", in_sub("Try =\nEnd Try\n"), kAccepted,
                   {"parse error, unexpected '=', expecting error or COMMENT or LINE_TERMINATOR or ':'"}, 1, 1},
         // The second error comes before three tokens were shifted: no message.
-        ErrorCase{"TwoBadLinesInARow", in_sub("x = =\n=\ny = 2\n"), 0, {"parse error, unexpected '='"}, 2, 2},
+        ErrorCase{"TwoBadLinesInARow", in_sub("x = =\n=\ny = 2\n"), kAccepted, {"parse error, unexpected '='"}, 2, 2},
         // The second error drops the block so far, the first InternalError with it.
-        ErrorCase{"ErrorsFarApart", in_sub("x = =\ny = 2\nz = =\n"), 0,
+        ErrorCase{"ErrorsFarApart", in_sub("x = =\ny = 2\nz = =\n"), kAccepted,
                   {"parse error, unexpected '='", "parse error, unexpected '='"}, 2, 1},
         // Recovery lasts until three tokens have been shifted.
-        ErrorCase{"TwoTokensAfterAnError", in_sub("x = =\na )\n"), 0, {"parse error, unexpected '='"}, 2, 1},
-        ErrorCase{"ThreeTokensAfterAnError", in_sub("x = =\na = )\n"), 0,
+        ErrorCase{"TwoTokensAfterAnError", in_sub("x = =\na )\n"), kAccepted, {"parse error, unexpected '='"}, 2, 1},
+        ErrorCase{"ThreeTokensAfterAnError", in_sub("x = =\na = )\n"), kAccepted,
                   {"parse error, unexpected '='", "parse error, unexpected ')'"}, 2, 1},
-        ErrorCase{"UndefinedToken", in_sub("x = # 1\n"), 0, {"parse error, unexpected $undefined."}, 1, 1},
+        ErrorCase{"UndefinedToken", in_sub("x = # 1\n"), kAccepted, {"parse error, unexpected $undefined."}, 1, 1},
         // End of input during recovery abandons the parse.
-        ErrorCase{"UnclosedSub", "Module M\nSub S()\nx = 1\n", 1, {"parse error, unexpected $, expecting END_SUB"},
+        ErrorCase{"UnclosedSub", "Module M\nSub S()\nx = 1\n", kAbandoned, {"parse error, unexpected $, expecting END_SUB"},
                   0, 0},
-        ErrorCase{"EndOfInputInsideRecovery", "Module M\nSub S()\nWith =\n", 1, {"parse error, unexpected '='"}, 0, 0}),
+        ErrorCase{"EndOfInputInsideRecovery", "Module M\nSub S()\nWith =\n", kAbandoned, {"parse error, unexpected '='"}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Engine, RecoveryKeepsTheLinesAfterTheBadOne) {
   Parsed p = parse_text(in_sub("a = 1\nx = = 1\nb = 2\n"));
-  ASSERT_EQ(p.result, 0);
+  ASSERT_EQ(p.result, ParseResult::Accepted);
   // The bad line's block so far is dropped; the InternalError leads the
   // collection, then b's line follows.
   std::regex shape(
@@ -111,7 +114,7 @@ TEST(Engine, ReportsReachTheHandler) {
   ctx.on_report = [&](const std::string& r) { handed.push_back(r); };
   auto input = Input::from_string(in_sub("x = = 1\ny = = 2\n"));
   ctx.read_from(*input);
-  EXPECT_EQ(parse(ctx), 0);
+  EXPECT_EQ(parse(ctx), ParseResult::Accepted);
   EXPECT_EQ(handed.size(), 2u);
   EXPECT_EQ(handed, ctx.reports);
 }
@@ -123,12 +126,12 @@ std::string nested(int depth) {
 TEST(Engine, StackGrowsToItsLimit) {
   // Each parenthesis holds one stack entry; the statement around them a few.
   Parsed deep = parse_text(nested(9900));
-  EXPECT_EQ(deep.result, 0);
+  EXPECT_EQ(deep.result, ParseResult::Accepted);
   EXPECT_TRUE(deep.reports().empty());
   EXPECT_EQ(count_of(deep.output, "<ParenthesizedExpression>"), 9900);
 
   Parsed too_deep = parse_text(nested(10000));
-  EXPECT_EQ(too_deep.result, 2);
+  EXPECT_EQ(too_deep.result, ParseResult::StackOverflow);
   EXPECT_EQ(messages(too_deep), std::vector<std::string>{"parser stack overflow"});
   EXPECT_EQ(too_deep.ctx->output_text, nullptr);
 }
@@ -146,7 +149,7 @@ TEST(Engine, ActionsSeeTheLineOfTheLastTokenRead) {
   // A statement line is reduced once the next line's first token is read:
   // b, followed by a blank and a comment line, takes the comment's line.
   Parsed p = parse_text(in_sub("a = 1\nb = 2\n\n' note\nc = 3\n"));
-  ASSERT_EQ(p.result, 0);
+  ASSERT_EQ(p.result, ParseResult::Accepted);
   EXPECT_EQ(line_numbers(p.output, "StatementLine"), (std::vector<std::string>{"3", "6", "7"}));
   // A comment line is reduced on its own terminator, without look-ahead.
   EXPECT_EQ(line_numbers(p.output, "CommentLine"), std::vector<std::string>{"6"});
@@ -155,7 +158,7 @@ TEST(Engine, ActionsSeeTheLineOfTheLastTokenRead) {
 // Operators as a bracketed tree: (Op left right), leaves by name.
 std::string grouping(const std::string& expression) {
   Parsed p = parse_text(in_sub("x = " + expression + "\n"));
-  if (p.result != 0) return "result " + std::to_string(p.result);
+  if (p.result != ParseResult::Accepted) return "no document";
   auto from = p.output.find("<AssignFrom>") + 12;
   std::string tree = p.output.substr(from, p.output.find("</AssignFrom>") - from);
   tree = std::regex_replace(tree, std::regex("<(Binary|Unary)OperatorExpression +Operator=\"(\\w+)\">"), "($2 ");

@@ -10,7 +10,7 @@
 namespace qv::test {
 
 struct Parsed {
-  int result = -1;
+  ParseResult result = ParseResult::Abandoned;
   std::unique_ptr<Context> ctx;
   std::string output;  // the document, "" when none was made
 
@@ -19,7 +19,7 @@ struct Parsed {
 
 // parse_with: the grammar's entry (the translator's own by default).
 inline Parsed parse_text(std::string source, const char* file_name = "test.vb",
-                         int (*parse_with)(Context&) = parse) {
+                         ParseResult (*parse_with)(Context&) = parse) {
   Parsed p;
   p.ctx = std::make_unique<Context>();
   auto input = Input::from_string(std::move(source));

@@ -78,7 +78,7 @@ TEST(Recovery, EveryInputGivesADocumentThatKeepsItsStatements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto p = parse_extended(c.source);
-    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.result, ParseResult::Accepted);
     for (const std::string& part : c.kept) EXPECT_NE(p.output.find(part), std::string::npos) << part << "\n" << p.output;
     std::vector<std::string> messages;
     for (const std::string& r : p.reports()) messages.push_back(test::message_of(r));
@@ -92,10 +92,10 @@ TEST(Recovery, EveryInputGivesADocumentThatKeepsItsStatements) {
 // The default language keeps its outcome for the same inputs.
 TEST(Recovery, TheDefaultLanguageStillAbandonsAnOpenBlock) {
   auto p = test::parse_text("Module M\nSub S()\nx = 1\n");
-  EXPECT_EQ(p.result, 1);
+  EXPECT_EQ(p.result, ParseResult::Abandoned);
   EXPECT_TRUE(p.output.empty());
   auto e = parse_extended("Module M\nSub S()\nx = 1\n");
-  EXPECT_EQ(e.result, 0);
+  EXPECT_EQ(e.result, ParseResult::Accepted);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace qv {
 
 const Automaton& toy_automaton();
-int toy_parse(Context& ctx);
+ParseResult toy_parse(Context& ctx);
 
 namespace {
 
@@ -20,13 +20,13 @@ test::Parsed parse_toy(std::string source) { return test::parse_text(std::move(s
 
 TEST(Toy, ParsesThroughTheDefaultReduction) {
   test::Parsed p = parse_toy("a +\nb =\nf ()\n");
-  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.result, ParseResult::Accepted);
   EXPECT_EQ(p.output, "[plus two:a][equals two:b][call f]");
 }
 
 TEST(Toy, RecoveryCarriesOutAReductionOnError) {
   test::Parsed p = parse_toy("a -\nf ( =\nb +\n");
-  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.result, ParseResult::Accepted);
   ASSERT_EQ(p.reports().size(), 1u);
   EXPECT_EQ(test::message_of(p.reports()[0]), "parse error, unexpected '=', expecting ')'");
   EXPECT_EQ(p.output, "[minus two:a][recovered one:f][plus two:b]");
@@ -34,7 +34,7 @@ TEST(Toy, RecoveryCarriesOutAReductionOnError) {
 
 TEST(Toy, AbandonsWhenNoStateActsOnError) {
   test::Parsed p = parse_toy(")\na +\n");
-  EXPECT_EQ(p.result, 1);
+  EXPECT_EQ(p.result, ParseResult::Abandoned);
   ASSERT_EQ(p.reports().size(), 1u);
   EXPECT_EQ(test::message_of(p.reports()[0]), "parse error, unexpected ')', expecting $");
 }

@@ -62,6 +62,12 @@ struct Options {
   std::uint64_t memory_limit = 0;
 };
 
+// Sets up libxml2 for the process, once, whichever thread comes first; the
+// library's own checks call it.  A program that also uses libxml2 itself
+// calls it before its threads do: libxml2's lazy set-up is not safe when
+// threads start at once (two each register a type table and one leaks).
+void initialise_libxml();
+
 // True when Options::encoding may name this code page.
 bool encoding_known(std::string_view name);
 
@@ -210,6 +216,11 @@ std::string text_to_utf8(std::string_view bytes);
 // a false from sink ends the listing.  False when the input could not be
 // read whole or the code page is not known.
 bool dump_tokens(std::string_view source, const Options& options, const Sink& sink);
+
+// Bytes as a terminal may be shown them: each C0 control but tab, and DEL,
+// written as \xNN (the escaping of the syntax-error reports' token text,
+// where line feeds pass as well).
+std::string visible_text(std::string_view bytes);
 
 // One translation with a Translator of its own; memory running out, even
 // for making the Translator, is Outcome::OutOfMemory.
