@@ -11,13 +11,9 @@
 
 #include <quilvane/run.h>
 
-#include "api/syscall.h"
-
 namespace quilvane {
 
 namespace {
-
-using detail::Retried;
 
 bool Fail(ReadFailure* failure, bool opening, int code, std::string reason) {
   failure->opening = opening;

@@ -337,21 +337,11 @@ IndexRow RowOf(const Job& job, const FileResult& r, const std::string& index) {
 
 // The run's index page; false with the reason told on standard error.
 bool WriteIndex(const std::string& path, const std::vector<IndexRow>& rows) {
-  std::string leaf, error;
-  const int dirfd = OpenParent(path, &leaf);
-  AtomicFile file;
-  bool done = false;
-  if (dirfd < 0) {
-    error = WriteError(path, errno);
-  } else {
-    const std::string title = std::filesystem::path(path).parent_path().string();
-    done = file.Open(dirfd, leaf, path, &error) && file.Write(IndexPage(title.empty() ? "." : title, rows)) &&
-           file.Commit(&error);
-    if (!done && error.empty()) file.Commit(&error);
-    ::close(dirfd);
-  }
-  if (!done) std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
-  return done;
+  const std::string title = std::filesystem::path(path).parent_path().string();
+  std::string error;
+  if (quilvane::WriteFileAtomically(path, IndexPage(title.empty() ? "." : title, rows), &error)) return true;
+  std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
+  return false;
 }
 
 // One JSON value as nlohmann::json writes it.  Paths and tokens need not be

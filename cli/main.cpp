@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
 namespace {
 
 int Main(int argc, char** argv) {
-  InstallSignalCleanup();
+  InstallSignalCleanup(kExitSignalBase);
   quilvane::initialise_libxml();
   TellLibxmlMessages();
 

@@ -1,12 +1,8 @@
 #include "host/framework.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include <libxml/xmlsave.h>
@@ -80,14 +76,6 @@ std::map<std::string, std::int32_t> Counter::Values() const {
   return values_;
 }
 
-namespace {
-
-std::string ErrnoText(const char* what, const std::string& path) {
-  return std::string(what) + " " + path + ": " + std::strerror(errno);
-}
-
-}  // namespace
-
 ProgressEvents::Subscription::Subscription(ProgressEvents& events, Handler handler) : events_(events) {
   auto shared = std::make_shared<const Handler>(std::move(handler));
   std::lock_guard lock(events_.mutex_);
@@ -141,56 +129,7 @@ std::string XMLVisitor::DocumentText() const {
 
 bool XMLVisitor::WriteOutput(std::string_view bytes) {
   if (sink_) return sink_(bytes);
-  return WriteFileAtomically(outputFile, bytes);
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-
-  // A short hidden name: the final name may already be as long as a
-  // directory entry can be.
-  std::random_device random;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char name[40];
-    const auto tag = (static_cast<std::uint64_t>(random()) << 32) ^ random();
-    std::snprintf(name, sizeof name, ".qv-%016llx.tmp", static_cast<unsigned long long>(tag));
-    temp = dir + name;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    if (error) *error = ErrnoText("cannot create a file beside", path);
-    return false;
-  }
-
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (ok && error) *error = {};
-  if (!ok && error) *error = ErrnoText("cannot write", temp);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    if (error) *error = ErrnoText("cannot write", temp);
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    if (error) *error = ErrnoText("cannot replace", path);
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return quilvane::WriteFileAtomically(outputFile, bytes);
 }
 
 std::string ReplaceSuffix(const std::string& path, std::string_view inSuffix,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <libxml/tree.h>
+#include <quilvane/run.h>
 
 namespace qv {
 
@@ -156,11 +157,8 @@ struct XmlDocFree {
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
-// Writes bytes to a fresh file beside path and renames it over path, so a
-// reader never sees half a file.  False (and errno-style text in *error) on
-// failure, with nothing left behind.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         std::string* error = nullptr);
+// The library's atomic writer, whose temporary file a signal removes too.
+using quilvane::WriteFileAtomically;
 
 // path with inSuffix replaced by outSuffix; outSuffix appended when path does
 // not end in inSuffix (letter case ignored), so an input is never overwritten.

@@ -1,6 +1,10 @@
 #include "host/framework.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 #include <thread>
@@ -115,6 +119,33 @@ TEST(WriteFileAtomically, FailsCleanlyWhenTheDirectoryIsMissing) {
   EXPECT_FALSE(WriteFileAtomically((dir.path() / "no" / "out.xml").string(), "x", &error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
   EXPECT_TRUE(dir.Names().empty());
+}
+
+// The writer the host shares with the tool: a process that installed no
+// handler of its own still loses its temporary file to SIGINT or SIGTERM,
+// and still ends by that signal.
+TEST(WriteFileAtomically, ASignalMidWriteLeavesNoTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(sig, SIG_DFL);
+      const int dirfd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+      quilvane::AtomicFile file;
+      std::string error;
+      if (dirfd < 0 || !file.Open(dirfd, "out.xml", "out.xml", &error) || !file.Write(std::string(1 << 20, 'x'))) {
+        ::_exit(3);
+      }
+      ::raise(sig);
+      ::_exit(4);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_TRUE(dir.Names().empty());
+  }
 }
 
 // A visitor whose hooks record their order and make a document from text.

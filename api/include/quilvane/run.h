@@ -4,6 +4,7 @@
 // signal cleanup, the rule for a -D define, and the ordered threaded batch.
 #pragma once
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,82 @@
 #include <quilvane/quilvane.h>
 
 namespace quilvane {
+
+// ---- System calls ----------------------------------------------------------
+
+// A call a signal interrupted is made again.
+template <class Call>
+auto Retried(Call call) {
+  auto rc = call();
+  while (rc < 0 && errno == EINTR) rc = call();
+  return rc;
+}
+
+// Linux releases the descriptor even when close is interrupted, so EINTR
+// is no failure (and closing again could close another thread's file).
+int CloseFile(int fd);
+
+// Writes all of bytes to fd, again after an interruption: 0, or the errno
+// of the write that failed.
+int WriteAll(int fd, std::string_view bytes);
+
+// ---- Atomic output files -------------------------------------------------
+
+// Installs the SIGINT and SIGTERM handlers that remove every live temporary
+// file and end the process with status exit_status_base + the signal's number.  Without
+// it, the first AtomicFile installs handlers that remove them and then end
+// the process by the signal, where the signal would have ended it anyway.
+void InstallSignalCleanup(int exit_status_base);
+// Whether a progress line stands on standard error, for the handlers to erase.
+void SetProgressLineShown(bool shown);
+
+// One output file being written: bytes go to a hidden temporary file in the
+// target's folder, which Commit renames over the target.  The temporary file
+// is removed by Abort, by the destructor and by the signal handlers.
+class AtomicFile {
+ public:
+  AtomicFile();
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // dirfd is the target's folder (kept open by the caller until Commit or
+  // Abort); name is the target's name inside it; shown names it in messages.
+  bool Open(int dirfd, std::string name, std::string shown, std::string* error);
+  // Buffered; false once a write has failed (the error is kept for Commit).
+  bool Write(std::string_view bytes);
+  bool Commit(std::string* error);
+  void Abort();
+
+ private:
+  bool Flush();
+  bool WriteAll(std::string_view bytes);
+
+  int dirfd_ = -1;
+  int fd_ = -1;
+  int slot_ = -1;
+  int errno_ = 0;
+  std::string name_;
+  std::string temp_;
+  std::string shown_;
+  std::string buffer_;
+};
+
+// Opens the folder that holds path (the current one for a bare name) and
+// returns its descriptor, with the leaf name in *leaf; -1 and errno on failure.
+int OpenParent(const std::string& path, std::string* leaf);
+
+// Opens (creating as needed) the folder rel inside the folder root, never
+// following a symbolic link on the way; -1 and errno on failure.
+int OpenInside(int root, const std::string& rel);
+
+// "X: cannot write: REASON" text for errno e.
+std::string WriteError(const std::string& shown, int e);
+
+// Writes bytes to path through an AtomicFile in its folder: a reader never
+// sees half a file, and nothing is left behind on failure.  False with
+// "PATH: cannot write: REASON" in *error.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // ---- Reading an input ------------------------------------------------------
 

@@ -1,0 +1,301 @@
+// Output files written atomically: the bytes go to a hidden temporary file
+// in the target's folder, renamed over the target when complete; a SIGINT or
+// SIGTERM removes every temporary file still alive, on whichever thread.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <quilvane/run.h>
+
+namespace quilvane {
+
+namespace {
+
+// Temporary files alive now, for the signal handlers.  A slot is claimed
+// (1), filled, then published (2); the handlers only read published slots,
+// and need no lock.
+struct TempSlot {
+  std::atomic<int> state{0};
+  int dirfd = -1;
+  char name[64] = {};
+};
+constexpr std::size_t kSlots = 1024;
+std::array<TempSlot, kSlots> g_slots;
+std::atomic<unsigned long> g_temp_counter{0};
+std::atomic<bool> g_progress_shown{false};
+// Set by a handler before it removes the files; a thread that is creating
+// one counts itself in g_creating first, so the handler waits for it and
+// then sees its file, or it sees g_stopping and creates none.
+std::atomic<bool> g_stopping{false};
+std::atomic<int> g_creating{0};
+// Whether the handler ends the process by the signal itself, or exits with
+// g_exit_base + its number (what the tool documents).
+std::atomic<bool> g_reraise{false};
+std::atomic<bool> g_installed{false};
+std::atomic<int> g_exit_base{128};
+
+int ClaimSlot() {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    int free = 0;
+    if (g_slots[i].state.compare_exchange_strong(free, 1)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SignalCleanup(int sig) {
+  g_stopping.store(true);
+  // A creation in progress on another thread ends within a system call; the
+  // wait is bounded all the same.
+  for (int i = 0; i < 20000 && g_creating.load() != 0; ++i) {
+    const struct timespec pause_for {0, 100000};
+    ::nanosleep(&pause_for, nullptr);
+  }
+  for (auto& slot : g_slots) {
+    if (slot.state.load() == 2) ::unlinkat(slot.dirfd, slot.name, 0);
+  }
+  if (g_progress_shown.load()) {
+    const char erase[] = "\r\x1b[K";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, erase, sizeof erase - 1);
+  }
+  if (g_reraise.load()) {
+    // Nobody asked for an exit status: the process ends of the signal, as
+    // it would have without the handler.
+    ::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(sig);
+  }
+  ::_exit(g_exit_base.load() + sig);
+}
+
+void Install(bool reraise) {
+  // The tool's own call comes first, and stays.
+  if (reraise && g_installed.exchange(true)) return;
+  g_installed.store(true);
+  g_reraise.store(reraise);
+  struct sigaction action {};
+  action.sa_handler = SignalCleanup;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    struct sigaction old {};
+    // A caller's own handler, or an ignored signal, is left alone.
+    if (reraise && (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+// A user of the writer that installed nothing (the host's translator class)
+// still leaves no temporary file when the signal kills the process.
+void EnsureSignalCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] { Install(true); });
+}
+
+
+std::string Reason(int e) { return std::strerror(e); }
+
+}  // namespace
+
+int CloseFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : -1; }
+
+int WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno != EINTR) return errno;
+      continue;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void SetProgressLineShown(bool shown) { g_progress_shown.store(shown); }
+
+void InstallSignalCleanup(int exit_status_base) {
+  g_exit_base.store(exit_status_base);
+  Install(false);
+}
+
+std::string WriteError(const std::string& shown, int e) { return shown + ": cannot write: " + Reason(e); }
+
+AtomicFile::AtomicFile() = default;
+
+AtomicFile::~AtomicFile() { Abort(); }
+
+bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::string* error) {
+  Abort();
+  dirfd_ = dirfd;
+  name_ = std::move(name);
+  shown_ = std::move(shown);
+  errno_ = 0;
+  EnsureSignalCleanup();
+  // Room for the name first: nothing may throw between the block of the
+  // signals and their release.
+  temp_.reserve(64);
+  // The handlers never run on this thread while it creates the file (they
+  // would wait for it); another thread's handler waits until it is listed.
+  sigset_t stop_signals, old_mask;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stop_signals, &old_mask);
+  g_creating.fetch_add(1);
+  if (g_stopping.load()) {
+    // The process is ending: create nothing, and wait for the handler's exit.
+    g_creating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    for (;;) ::pause();
+  }
+  slot_ = ClaimSlot();
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char temp[64];
+    std::snprintf(temp, sizeof temp, ".qv-%lx-%lx.tmp", static_cast<unsigned long>(::getpid()),
+                  g_temp_counter.fetch_add(1));
+    temp_ = temp;
+    if (slot_ >= 0) {
+      TempSlot& slot = g_slots[static_cast<std::size_t>(slot_)];
+      slot.dirfd = dirfd_;
+      std::memcpy(slot.name, temp, sizeof slot.name);
+      // Published before the file exists, so no moment leaves it unlisted.
+      slot.state.store(2);
+    }
+    fd_ = Retried([&] { return ::openat(dirfd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666); });
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  const int open_errno = errno;
+  g_creating.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (fd_ < 0) {
+    const int e = open_errno;
+    Abort();
+    *error = WriteError(shown_, e);
+    return false;
+  }
+  buffer_.reserve(1 << 18);
+  return true;
+}
+
+bool AtomicFile::Flush() {
+  const bool ok = WriteAll(buffer_);
+  buffer_.clear();
+  return ok;
+}
+
+bool AtomicFile::WriteAll(std::string_view bytes) {
+  if (errno_ == 0) errno_ = quilvane::WriteAll(fd_, bytes);
+  return errno_ == 0;
+}
+
+bool AtomicFile::Write(std::string_view bytes) {
+  if (fd_ < 0 || errno_ != 0) return false;
+  if (buffer_.size() + bytes.size() > buffer_.capacity() && !Flush()) return false;
+  if (bytes.size() >= buffer_.capacity()) return WriteAll(bytes);
+  buffer_.append(bytes);
+  return true;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+  if (fd_ < 0) {
+    *error = WriteError(shown_, EBADF);
+    return false;
+  }
+  Flush();
+  if (CloseFile(fd_) != 0 && errno_ == 0) errno_ = errno;
+  fd_ = -1;
+  if (errno_ == 0 && Retried([&] { return ::renameat(dirfd_, temp_.c_str(), dirfd_, name_.c_str()); }) != 0) {
+    errno_ = errno;
+  }
+  const int e = errno_;
+  if (e != 0) {
+    // The descriptor is closed already, so Abort() alone would leave the file.
+    ::unlinkat(dirfd_, temp_.c_str(), 0);
+    Abort();
+    *error = WriteError(shown_, e);
+    return false;
+  }
+  if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(0);
+  slot_ = -1;
+  return true;
+}
+
+void AtomicFile::Abort() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlinkat(dirfd_, temp_.c_str(), 0);
+  }
+  if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(0);
+  slot_ = -1;
+  buffer_.clear();
+}
+
+int OpenParent(const std::string& path, std::string* leaf) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    *leaf = path;
+    return Retried([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  }
+  *leaf = path.substr(slash + 1);
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  return Retried([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+}
+
+int OpenInside(int root, const std::string& rel) {
+  int dir = ::dup(root);
+  std::size_t start = 0;
+  while (dir >= 0 && start < rel.size()) {
+    auto end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string part = rel.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    auto open_part = [&] { return ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+    int next = Retried(open_part);
+    if (next < 0 && errno == ENOENT) {
+      // Another worker may make it at the same moment: that is fine too.
+      if (Retried([&] { return ::mkdirat(dir, part.c_str(), 0777); }) == 0 || errno == EEXIST) next = Retried(open_part);
+    }
+    const int e = errno;
+    ::close(dir);
+    dir = next;
+    errno = e;
+  }
+  return dir;
+}
+
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  std::string leaf, text;
+  const int dirfd = OpenParent(path, &leaf);
+  if (dirfd < 0) {
+    if (error) *error = WriteError(path, errno);
+    return false;
+  }
+  AtomicFile file;
+  bool done = file.Open(dirfd, leaf, path, &text) && file.Write(bytes) && file.Commit(&text);
+  if (!done && text.empty()) file.Commit(&text);
+  file.Abort();
+  ::close(dirfd);
+  if (error) *error = done ? std::string() : text;
+  return done;
+}
+
+}  // namespace quilvane
