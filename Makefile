@@ -14,25 +14,25 @@ deps:
 	@sh .ci/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/host/quilvane --stdout $(EXAMPLE)
+	$(BUILD)/cli/quilvane --stdout $(EXAMPLE)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The translations that run on many threads at once, under ThreadSanitizer.
 test-tsan: deps
-	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON >/dev/null
+	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target api_tests cli_tests quilvane
 	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(Api|Batch)\.'
 
@@ -40,7 +40,7 @@ test-tsan: deps
 # write, open, close and rename failing in its turn, for every golden case
 # and for batches at -j 1, 2 and 3 (make test-asan runs a short one).
 faults: deps
-	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	@cmake --build $(BUILD_ASAN) -j $(JOBS) --target alloc_fault_tests io_fault_tests
 	cd $(BUILD_ASAN) && QV_FAULTS=all ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -V -j $(JOBS) -R '^(AllocationFailure|IoFailure)\.' >faults.log 2>&1; status=$$?; \
 	  grep -E 'FAULTS \] [0-9]+ |tests passed|\*\*\*Failed' faults.log; \
@@ -53,7 +53,7 @@ install: build
 
 # The libFuzzer targets (clang, ASan, UBSan), FUZZ_SECONDS each: make fuzz FUZZ_SECONDS=600
 fuzz: deps
-	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_translate fuzz_token_dump
 	sh fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS)
 

@@ -507,7 +507,7 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
   // under 128 bytes, and pages reserved but not written cost no memory.
   if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) + elements.size() * 128);
   // Then the text again, the attributes put in.
-  PositionWriter writer(elements, raw, ctx.settings.code_page, out);
+  PositionWriter writer(elements, raw, ctx.settings.encoding, out);
   TextPool::Reader reader(ctx.pool, t);
   while (const std::size_t n = reader.read(chunk, kSinkChunk)) writer.bytes(chunk, n);
   return writer.finish();

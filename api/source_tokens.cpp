@@ -9,13 +9,10 @@ namespace qv {
 
 namespace {
 
+// The options that decide the tokens; no positions recorded by the parser.
 void configure(Context& ctx, const quilvane::Options& options) {
-  ctx.settings.language =
-      options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
-  ctx.settings.conditional = options.conditional;
-  ctx.settings.defines.clear();
-  for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
-  ctx.settings.code_page = options.encoding;
+  ctx.settings = options;
+  ctx.settings.positions = false;
 }
 
 }  // namespace

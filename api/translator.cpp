@@ -27,11 +27,7 @@ constexpr std::size_t kSinkChunk = 64 * 1024;
 void take_reports(const Context& ctx, quilvane::Translation& t) {
   t.error_elements = ctx.error_count;
   t.reports = ctx.reports;
-  t.errors.clear();
-  for (const auto& e : ctx.syntax_errors) {
-    t.errors.push_back(quilvane::SyntaxError{e.line, e.message, e.token, static_cast<int>(e.token_line),
-                                             static_cast<int>(e.column), e.offset});
-  }
+  t.errors = ctx.syntax_errors;
 }
 
 }  // namespace
@@ -88,14 +84,8 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
     t.reason = "unknown encoding " + options.encoding;
     return t;
   }
-  ctx.settings.language =
-      options.language == quilvane::Language::Extended ? Language::Extended : Language::Default;
-  ctx.settings.conditional = options.conditional;
-  ctx.settings.positions = options.positions;
+  ctx.settings = options;
   ctx.pool.set_limit(static_cast<std::size_t>(options.memory_limit));
-  ctx.settings.code_page = options.encoding;
-  ctx.settings.defines.clear();
-  for (const auto& d : options.defines) ctx.settings.defines.emplace_back(d.name, d.value);
   ctx.file_name.set(name);
   ctx.read_from(input);
   const ParseResult parsed = parse(ctx);

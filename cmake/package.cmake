@@ -32,6 +32,7 @@ add_library(quilvane_shared SHARED ${qv_objects})
 foreach(lib quilvane_static quilvane_shared)
   target_include_directories(${lib} INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/api/include>
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/parser/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${lib} INTERFACE cxx_std_20)
   set_target_properties(${lib} PROPERTIES OUTPUT_NAME quilvane LINKER_LANGUAGE CXX)
@@ -49,7 +50,7 @@ set_target_properties(quilvane_static PROPERTIES EXPORT_NAME quilvane_static)
 install(TARGETS quilvane_shared quilvane_static EXPORT QuilvaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/api/include/quilvane/quilvane.h
+install(FILES ${PROJECT_SOURCE_DIR}/api/include/quilvane/quilvane.h ${PROJECT_SOURCE_DIR}/parser/include/quilvane/options.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quilvane)
 if(TARGET quilvane)
   install(TARGETS quilvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

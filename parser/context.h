@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <quilvane/options.h>
+
 #include "parser/conditional.h"
 #include "runtime/text.h"
 #include "scanner/scanner.h"
@@ -16,10 +18,9 @@
 
 namespace qv {
 
-enum class Language {
-  Default,   // the base grammar
-  Extended,  // the base grammar plus the extension rules
-};
+// The language and the options of a translation are the library's public
+// ones: one definition for every layer.
+using Language = quilvane::Language;
 
 // A range of input offsets, [begin, end); begin == kNoSpan for none.
 struct Span {
@@ -72,22 +73,11 @@ struct PositionRecord {
   }
 };
 
-// How a translation reads its input; kept across clear().
-struct Settings {
-  Language language = Language::Default;
-  // Record where each text came from in the input (source positions).
-  bool positions = false;
-  // Evaluate #Const, #If, #ElseIf and #Else, keeping inactive lines as text.
-  bool conditional = false;
-  // Constants given from outside: name and value text ("" means True).
-  std::vector<std::pair<std::string, std::string>> defines;
-  // The code page of a source that has no byte-order mark and is not UTF-8
-  // (empty: none); the input decodes it, positions count by it.
-  std::string code_page;
-};
-
 struct Context {
-  Settings settings;
+  // How the translation reads its input (memory_limit is the pool's, set
+  // apart); kept across clear().  With positions, where each text came from
+  // is recorded; the encoding decodes the input and positions count by it.
+  quilvane::Options settings;
   TextPool pool;
   FileName file_name;
   SemanticValue token_value;
@@ -111,14 +101,7 @@ struct Context {
   std::function<void(const std::string&)> on_report;
   // The same errors as records: the line, the message, the token's text,
   // and where that token starts in the input.
-  struct SyntaxError {
-    int line;
-    std::string message;
-    std::string token;
-    std::int64_t token_line = 0;
-    std::int64_t column = 0;
-    std::int64_t offset = -1;
-  };
+  using SyntaxError = quilvane::SyntaxError;
   std::vector<SyntaxError> syntax_errors;
   // Lines and columns of the errors' tokens, counted on as they come.
   SourceCursor error_cursor;
@@ -148,7 +131,7 @@ struct Context {
     scanner.set_extended(settings.language == Language::Extended);
     scanner.set_lineno(1);
     scanner.restart(&input);
-    error_cursor.set_code_page(settings.code_page);
+    error_cursor.set_code_page(settings.encoding);
     // Each translation stands alone: one cut short (memory ran out, the
     // stack overflowed) leaves the next its final line end.
     scanner.reset_end_of_input();

@@ -563,8 +563,8 @@ void report_parse_error_at(Context& ctx, int line, std::string_view token, std::
   // The token the parser stopped at; a line end stands at the end of its line.
   record.offset = static_cast<std::int64_t>(ctx.scanner.input_offset(ctx.scanner.token_begin()));
   const LineColumn at = ctx.error_cursor.at(ctx.scanner.raw(), static_cast<std::uint64_t>(record.offset));
-  record.token_line = at.line;
-  record.column = at.column;
+  record.token_line = static_cast<int>(at.line);
+  record.column = static_cast<int>(at.column);
   std::string report = "ERROR DETECTED(";
   report += ctx.file_name.get();
   report += " line ";

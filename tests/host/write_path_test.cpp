@@ -12,7 +12,7 @@
 
 #include "api/translation.h"
 #include "generate.h"
-#include "host/quilvane.h"
+#include "host/quilvane_visitor.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
 #include "scanner/scanner.h"

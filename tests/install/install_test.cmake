@@ -41,8 +41,8 @@ if(MANPAGE AND NOT EXISTS ${prefix}/${MANPAGE})
   message(FATAL_ERROR "not installed: ${MANPAGE}")
 endif()
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
-if(NOT headers STREQUAL "quilvane/quilvane.h")
-  message(FATAL_ERROR "installed headers beyond the public one: ${headers}")
+if(NOT headers STREQUAL "quilvane/options.h;quilvane/quilvane.h")
+  message(FATAL_ERROR "installed headers other than the public two: ${headers}")
 endif()
 
 # The shared library names its major version and exports the interface only.

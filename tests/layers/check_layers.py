@@ -22,6 +22,9 @@ from pathlib import Path
 LIBRARY = ["runtime", "scanner", "parser", "api"]
 FRONT_ENDS = ["host", "cli", "python", "bench"]
 PUBLIC = "quilvane/quilvane.h"
+# Installed with the public header, which includes it, and so public too; it
+# lives in the lowest layer that uses it (parser/include/quilvane/).
+SHARED = {"quilvane/options.h": "parser"}
 
 # What each front end may include of the library besides the public header,
 # each with its reason.
@@ -52,8 +55,10 @@ def crossing(folder, header, quoted):
         return None
     parts = header.split("/")
     target = parts[0] if len(parts) > 1 else None
+    if header in SHARED and folder in FRONT_ENDS:
+        return None
     if target == "quilvane":
-        target = "api"  # the headers of api/include/quilvane/
+        target = SHARED.get(header, "api")  # the headers of api/include/quilvane/
     if not quoted and target not in LIBRARY + FRONT_ENDS:
         return None  # a system or third-party header
     if target is None or target == folder:
@@ -112,6 +117,9 @@ SELF_TEST = [
     ("python/run.cpp", '#include <quilvane/run.h>\n#include <quilvane/quilvane.h>\n', 0),
     ("bench/run.cpp", '#include <quilvane/run.h>\n', 1),
     ("bench/down.cpp", '#include "parser/context.h"\n#include "generate.h"\n', 1),
+    ("parser/options.cpp", '#include <quilvane/options.h>\n', 0),
+    ("scanner/options.cpp", '#include <quilvane/options.h>\n', 1),
+    ("cli/options.cpp", '#include <quilvane/options.h>\n', 0),
 ]
 
 

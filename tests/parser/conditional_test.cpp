@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 // Translates source with conditional compilation and the given defines.
-test::Parsed parse_conditional(std::string source, std::vector<std::pair<std::string, std::string>> defines = {},
+test::Parsed parse_conditional(std::string source, std::vector<quilvane::Define> defines = {},
                                Language language = Language::Default) {
   test::Parsed p;
   p.ctx = std::make_unique<Context>();

@@ -1,4 +1,4 @@
-#include "host/quilvane.h"
+#include "host/quilvane_visitor.h"
 
 #include <algorithm>
 #include <exception>
