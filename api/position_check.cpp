@@ -35,7 +35,7 @@ constexpr PositionReordering kReorderings[] = {
      "Name", "AttributeCollection AccessModifier OtherModifier Modifier ConversionType Charset"},
     {"EnumMember", "Name Value", "AttributeCollection"},
     {"GroupTypeNameOverride", "TypeName GenericList GenericType ArrayType NestedTypeName", "Declarator"},
-    {"ArrayType", "TypeName GenericList GenericType NestedTypeName", "ArgumentCollection RankListCount"},
+    {"ArrayType", "TypeName GenericList GenericType NestedTypeName ArrayType", "ArgumentCollection RankListCount"},
     {"CastExpression", "ObjectToCast", "TypeName"},
 };
 
