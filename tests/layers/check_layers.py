@@ -14,6 +14,7 @@ file:line: reason, exits 1 if there is any.  check_layers.py --self-test
 runs the check on a small tree of its own, with and without crossings.
 """
 
+import os
 import re
 import sys
 import tempfile
@@ -88,6 +89,9 @@ def check(root):
                 if not m:
                     continue
                 header = m.group(2)
+                if header.startswith("."):
+                    # A path relative to the file: named from the root instead.
+                    header = os.path.normpath(os.path.join(os.path.dirname(rel), header))
                 reason = crossing(folder, header, m.group(1) == '"')
                 if reason is None:
                     continue
@@ -117,6 +121,7 @@ SELF_TEST = [
     ("python/run.cpp", '#include <quilvane/run.h>\n#include <quilvane/quilvane.h>\n', 0),
     ("bench/run.cpp", '#include <quilvane/run.h>\n', 1),
     ("bench/down.cpp", '#include "parser/context.h"\n#include "generate.h"\n', 1),
+    ("cli/relative.cpp", '#include "../scanner/scanner.h"\n#include "./io.h"\n', 1),
     ("parser/options.cpp", '#include <quilvane/options.h>\n', 0),
     ("scanner/options.cpp", '#include <quilvane/options.h>\n', 1),
     ("cli/options.cpp", '#include <quilvane/options.h>\n', 0),
