@@ -275,6 +275,42 @@ int main(int argc, char** argv) {
     Row("batch of 2000: -j " + std::to_string(widest) + " / those processes",
         Fixed(ceiling.seconds / batch_runs[counts.size() - 1].seconds, 2), "", "");
   }
+#ifdef QV_PYTHON
+  // The Python module's translate_files over the same batch, each result
+  // taken with its document (a str), beside the tool writing the documents
+  // to files: at 1 job and at every core.
+  {
+    const fs::path list = work / "batch.list";
+    std::string lines;
+    for (const std::string& f : files) lines += f + "\n";
+    WriteFile(list, lines);
+    const fs::path script = work / "batch.py";
+    WriteFile(script,
+              "import sys\nsys.path.insert(0, sys.argv[1])\nimport quilvane\n"
+              "paths = open(sys.argv[2]).read().split('\\n')[:-1]\n"
+              "n = sum(len(r.document) for r in quilvane.translate_files(paths, jobs=int(sys.argv[3])))\n"
+              "sys.exit(0 if n > 0 else 1)\n");
+    std::vector<std::vector<std::string>> pairs;
+    const std::vector<unsigned> module_counts = {1u, cores};
+    for (unsigned n : module_counts) {
+      pairs.push_back({tool, "-q", "-j", std::to_string(n), "--files-from", list.string()});
+      pairs.push_back({QV_PYTHON, script.string(), QV_PYTHON_MODULE_DIR, list.string(), std::to_string(n)});
+    }
+    const std::vector<Run> module_runs = Interleaved(5, pairs);
+    for (std::size_t k = 0; k < module_counts.size(); ++k) {
+      const Run& by_tool = module_runs[2 * k];
+      const Run& by_module = module_runs[2 * k + 1];
+      const std::string name = "batch of 2000: translate_files -j " + std::to_string(module_counts[k]);
+      if (by_tool.status != 0 || by_module.status != 0) {
+        Row(name, "exit " + std::to_string(by_module.status), ">= 0.95", Check(false));
+        continue;
+      }
+      Row(name + " s", Fixed(by_module.seconds, 3), "", "");
+      const double speed = by_tool.seconds / by_module.seconds;
+      Row(name + " / the tool's speed", Fixed(speed, 2), ">= 0.95", Check(speed >= 0.95));
+    }
+  }
+#endif
   std::vector<std::string> small;
   for (int i = 0; i < 1000; ++i) {
     const fs::path folder = batch / ("s" + std::to_string(i % 20));

@@ -8,19 +8,15 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <quilvane/run.h>
@@ -67,10 +63,14 @@ class Worker {
  public:
   // Allocates nothing: what a worker needs is made with its first file, so
   // that memory running out is that file's failure.
-  Worker(const RunSettings& settings, quilvane::MemoryBudget* budget) : settings_(settings), budget_(budget), share_(budget) {
+  Worker(const std::vector<Job>& jobs, const RunSettings& settings, quilvane::MemoryBudget* budget)
+      : jobs_(jobs), settings_(settings), budget_(budget), share_(budget) {
     limits_.max_input_size = settings.max_input_size;
     estimate_.mode_factor = !settings.xpath.empty() ? 4 : settings.to_stdout || !settings.checks.empty() || settings.html ? 2 : 1;
   }
+
+  // The batch's call: the index-th file of the run.
+  FileResult operator()(std::size_t index) { return Process(jobs_[index]); }
 
   FileResult Process(const Job& job) {
     FileResult r;
@@ -300,6 +300,7 @@ class Worker {
     if (settings_.html) WritePage(job, t, r);
   }
 
+  const std::vector<Job>& jobs_;
   const RunSettings& settings_;
   quilvane::MemoryBudget* budget_;
   quilvane::BudgetShare share_;
@@ -401,143 +402,137 @@ std::string GnuLine(const std::string& path, const quilvane::SyntaxError& error)
 
 namespace {
 
-int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
-  const bool writes = !settings.to_stdout && settings.xpath.empty();
-  ReportFile report;
-  const bool reporting = !settings.report_path.empty();
-  if (reporting) {
+// The in-order half of a run: each file's result told as its turn comes
+// (standard error, standard output, the report line, the index row), then
+// what the run adds up to.
+class Teller {
+ public:
+  Teller(const std::vector<Job>& jobs, const RunSettings& settings) : jobs_(jobs), settings_(settings) {}
+
+  // False, told on standard error, when the report cannot be opened.
+  bool OpenReport() {
+    if (settings_.report_path.empty()) return true;
     std::string error;
-    if (!report.Open(settings.report_path, &error)) {
-      std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
-      return kExitFailure;
-    }
+    if (report_.Open(settings_.report_path, &error)) return true;
+    std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
+    return false;
   }
 
-  const std::size_t count = jobs.size();
-  std::vector<std::optional<FileResult>> results(count);
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::atomic<std::size_t> next{0};
-  std::size_t done = 0;
-  std::size_t latest = 0;  // the index of the file done last
-
-  // From the first thread on, nothing below may throw: a running thread
-  // must be joined.  Memory running out is the failure of the file in hand.
-  const unsigned threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, count)));
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  quilvane::MemoryBudget budget(settings.memory_limit);
-  auto work = [&] {
-    Worker worker(settings, &budget);
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      FileResult r = worker.Process(jobs[i]);
-      std::lock_guard lock(mutex);
-      results[i] = std::move(r);
-      ++done;
-      latest = i;
-      ready.notify_all();
-    }
-  };
-  for (unsigned w = 0; w < threads && count > 0; ++w) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::exception&) {
-      break;  // fewer threads (memory or the thread limit ran out)
-    }
-  }
-  if (workers.empty()) work();
-
-  Progress progress(settings.progress && !settings.quiet && !settings.to_stdout, count);
-  long lines = 0, errors = 0, failures = 0, matches = 0;
-  std::vector<IndexRow> index_rows;
-  bool out_failed = false;
-  int out_errno = 0;
-  bool report_out_of_memory = false, index_out_of_memory = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    FileResult r;
-    {
-      std::unique_lock lock(mutex);
-      while (!results[i]) {
-        ready.wait_for(lock, std::chrono::milliseconds(100));
-        const std::size_t now_done = done;
-        const std::size_t current = latest;
-        lock.unlock();
-        try {
-          progress.Update(now_done, jobs[current].path);
-        } catch (const std::bad_alloc&) {
-          // Only the progress line is lost.
-        }
-        lock.lock();
-      }
-      r = std::move(*results[i]);
-      results[i].reset();
-    }
+  void Tell(std::size_t i, const FileResult& r, Progress& progress) {
     if (!r.err.empty()) {
       progress.Erase();
       std::fwrite(r.err.data(), 1, r.err.size(), stderr);
     }
-    if (!r.out.empty() && !out_failed && std::fwrite(r.out.data(), 1, r.out.size(), stdout) != r.out.size()) {
-      out_failed = true;
-      out_errno = errno;
+    if (!r.out.empty() && !out_failed_ && std::fwrite(r.out.data(), 1, r.out.size(), stdout) != r.out.size()) {
+      out_failed_ = true;
+      out_errno_ = errno;
     }
-    if (reporting && !report_out_of_memory) {
+    if (!settings_.report_path.empty() && !report_out_of_memory_) {
       try {
-        report.Write(JsonLine(jobs[i], r, writes));
+        report_.Write(JsonLine(jobs_[i], r, !settings_.to_stdout && settings_.xpath.empty()));
       } catch (const std::bad_alloc&) {
-        report_out_of_memory = true;
+        report_out_of_memory_ = true;
       }
     }
-    if (!settings.html_index.empty() && !index_out_of_memory) {
+    if (!settings_.html_index.empty() && !index_out_of_memory_) {
       try {
-        index_rows.push_back(RowOf(jobs[i], r, settings.html_index));
+        index_rows_.push_back(RowOf(jobs_[i], r, settings_.html_index));
       } catch (const std::bad_alloc&) {
-        index_out_of_memory = true;
+        index_out_of_memory_ = true;
       }
     }
-    lines += r.lines;
-    errors += r.syntax_errors;
-    matches += r.matches;
-    if (r.failed) ++failures;
-  }
-  for (auto& worker : workers) worker.join();
-  progress.Erase();
-  if (index_out_of_memory) {
-    std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings.html_index).c_str());
-    ++failures;
-  } else if (!settings.html_index.empty() && !WriteIndex(settings.html_index, index_rows)) {
-    ++failures;
+    lines_ += r.lines;
+    errors_ += r.syntax_errors;
+    matches_ += r.matches;
+    if (r.failed) ++failures_;
   }
 
-  if (!out_failed && std::fflush(stdout) != 0) {
-    out_failed = true;
-    out_errno = errno;
+  // The index page, standard output and the report finished; the summary;
+  // the exit status.
+  int Finish() {
+    WriteIndexPage();
+    FlushStandardOutput();
+    CommitReport();
+    Summarise();
+    if (!settings_.xpath.empty()) return failures_ > 0 ? kExitQueryFailure : matches_ > 0 ? kExitMatched : kExitNoMatch;
+    return failures_ == 0 ? kExitOk : kExitFailure;
   }
-  if (out_failed) {
-    std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(out_errno));
-    ++failures;
-  }
-  if (reporting) {
-    std::string error;
-    if (report_out_of_memory) {
-      // Not committed: the destructor removes what was written of it.
-      std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings.report_path).c_str());
-      ++failures;
-    } else if (!report.Commit(&error)) {
-      std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
-      ++failures;
+
+ private:
+  void WriteIndexPage() {
+    if (index_out_of_memory_) {
+      std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings_.html_index).c_str());
+      ++failures_;
+    } else if (!settings_.html_index.empty() && !WriteIndex(settings_.html_index, index_rows_)) {
+      ++failures_;
     }
   }
-  if (!settings.to_stdout && !settings.quiet) {
-    const long files = static_cast<long>(count);
-    std::fprintf(stderr, "quilvane: %ld %s, %ld %s, %ld %s, %ld %s\n", files, Plural(files, "file", "files"), lines,
-                 Plural(lines, "line", "lines"), errors, Plural(errors, "syntax error", "syntax errors"), failures,
-                 Plural(failures, "failure", "failures"));
-    if (errors > 0 && settings.options.language == quilvane::Language::Default) {
+
+  void FlushStandardOutput() {
+    if (!out_failed_ && std::fflush(stdout) != 0) {
+      out_failed_ = true;
+      out_errno_ = errno;
+    }
+    if (out_failed_) {
+      std::fprintf(stderr, "quilvane: standard output: cannot write: %s\n", std::strerror(out_errno_));
+      ++failures_;
+    }
+  }
+
+  void CommitReport() {
+    if (settings_.report_path.empty()) return;
+    std::string error;
+    if (report_out_of_memory_) {
+      // Not committed: the destructor removes what was written of it.
+      std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings_.report_path).c_str());
+      ++failures_;
+    } else if (!report_.Commit(&error)) {
+      std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
+      ++failures_;
+    }
+  }
+
+  void Summarise() const {
+    if (settings_.to_stdout || settings_.quiet) return;
+    const long files = static_cast<long>(jobs_.size());
+    std::fprintf(stderr, "quilvane: %ld %s, %ld %s, %ld %s, %ld %s\n", files, Plural(files, "file", "files"), lines_,
+                 Plural(lines_, "line", "lines"), errors_, Plural(errors_, "syntax error", "syntax errors"), failures_,
+                 Plural(failures_, "failure", "failures"));
+    if (errors_ > 0 && settings_.options.language == quilvane::Language::Default) {
       std::fputs("quilvane: hint: --extended accepts the complete language\n", stderr);
     }
   }
-  if (!settings.xpath.empty()) return failures > 0 ? kExitQueryFailure : matches > 0 ? kExitMatched : kExitNoMatch;
-  return failures == 0 ? kExitOk : kExitFailure;
+
+  const std::vector<Job>& jobs_;
+  const RunSettings& settings_;
+  ReportFile report_;
+  long lines_ = 0, errors_ = 0, failures_ = 0, matches_ = 0;
+  std::vector<IndexRow> index_rows_;
+  bool out_failed_ = false;
+  int out_errno_ = 0;
+  bool report_out_of_memory_ = false, index_out_of_memory_ = false;
+};
+
+int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
+  Teller teller(jobs, settings);
+  if (!teller.OpenReport()) return kExitFailure;
+  {
+    quilvane::MemoryBudget budget(settings.memory_limit);
+    // Memory running out on a worker is the failure of the file in hand.
+    quilvane::OrderedBatch<FileResult> batch(jobs.size(), settings.threads, quilvane::kBatchAheadPerThread * settings.threads,
+                                             [&] { return Worker(jobs, settings, &budget); });
+    Progress progress(settings.progress && !settings.quiet && !settings.to_stdout, jobs.size());
+    auto tick = [&](std::size_t done, std::size_t latest) {
+      try {
+        progress.Update(done, jobs[latest].path);
+      } catch (const std::bad_alloc&) {
+        // Only the progress line is lost.
+      }
+    };
+    for (std::size_t i = 0; auto r = batch.Next(tick); ++i) teller.Tell(i, *r, progress);
+    progress.Erase();
+  }
+  return teller.Finish();
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -238,28 +236,25 @@ Result TranslateFile(const py::handle& path, const py::object& name, const quilv
   return r;
 }
 
-// translate_files: workers take the files in order, at most `window` ahead
-// of the caller, so a long list never holds more than that many documents.
+std::vector<std::string> PathsBytes(const std::vector<py::object>& paths) {
+  std::vector<std::string> files;
+  for (const auto& p : paths) files.push_back(PathBytes(p));
+  return files;
+}
+
+// translate_files: the library's ordered batch, as the tool's: its workers
+// at most kBatchAheadPerThread files per thread ahead of the caller, so a
+// long list never holds more documents than that.
 class Batch {
  public:
   Batch(std::vector<py::object> paths, quilvane::Options options, Limits limits, std::size_t jobs)
       : originals_(std::move(paths)),
+        files_(PathsBytes(originals_)),
         options_(std::move(options)),
         limits_(std::move(limits)),
         budget_(limits_.memory_limit),
-        slots_(originals_.size()) {
-    for (const auto& p : originals_) files_.push_back(PathBytes(p));
-    window_ = 2 * jobs;
-    const std::size_t workers = std::min(jobs, files_.size());
-    try {
-      for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      Stop();
-      throw;
-    }
-  }
-
-  ~Batch() { Stop(); }
+        batch_(files_.size(), static_cast<unsigned>(jobs),
+                 quilvane::kBatchAheadPerThread * jobs, [this] { return Worker(this); }) {}
 
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
@@ -267,24 +262,15 @@ class Batch {
   // The next result in input order; a file that cannot be read raises
   // OSError, and the iteration can go on past it.
   Result Next() {
-    Slot slot;
-    std::size_t index = 0;
-    bool done = false;
+    std::optional<Slot> slot;
     {
       py::gil_scoped_release unlocked;
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return yielded_ == files_.size() || slots_[yielded_].has_value(); });
-      done = yielded_ == files_.size();
-      if (!done) {
-        index = yielded_++;
-        slot = std::move(*slots_[index]);
-        slots_[index].reset();
-      }
+      slot = batch_.Next();
     }
-    if (done) throw py::stop_iteration();
-    changed_.notify_all();
-    if (!slot.read) RaiseOSError(slot.failure, originals_[index]);
-    return std::move(slot.result);
+    if (!slot) throw py::stop_iteration();
+    const std::size_t index = given_++;
+    if (!slot->read) RaiseOSError(slot->failure, originals_[index]);
+    return std::move(slot->result);
   }
 
  private:
@@ -294,57 +280,39 @@ class Batch {
     quilvane::ReadFailure failure;
   };
 
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
+  // One thread's translator and share of the budget.
+  class Worker {
+   public:
+    explicit Worker(Batch* batch) : batch_(batch), share_(&batch->budget_) {}
 
-  void Work() {
-    quilvane::Translator translator;
-    quilvane::BudgetShare share(&budget_);
-    for (;;) {
-      std::size_t index;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || taken_ == files_.size() || taken_ < yielded_ + window_; });
-        if (stop_ || taken_ == files_.size()) return;
-        index = taken_++;
-      }
+    Slot operator()(std::size_t index) {
       Slot slot;
       try {
-        slot.result.name = files_[index];
-        slot.read = ReadAndTranslate(&translator, files_[index], limits_, share, options_, slot.result, &slot.failure);
+        slot.result.name = batch_->files_[index];
+        slot.read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
+                                     slot.result, &slot.failure);
       } catch (const std::bad_alloc&) {
         // A file too large to hold: told at its place, as an unreadable one.
         slot.read = false;
         slot.failure = quilvane::ReadFailure{false, ENOMEM, "out of memory"};
       }
-      share.Set(0);
-      {
-        std::lock_guard lock(mutex_);
-        slots_[index] = std::move(slot);
-      }
-      changed_.notify_all();
+      share_.Set(0);
+      return slot;
     }
-  }
 
-  std::vector<py::object> originals_;  // touched with the GIL only
-  std::vector<std::string> files_;
+   private:
+    const Batch* batch_;
+    quilvane::Translator translator_;
+    quilvane::BudgetShare share_;
+  };
+
+  const std::vector<py::object> originals_;  // touched with the GIL only
+  const std::vector<std::string> files_;
   const quilvane::Options options_;
   const Limits limits_;
   quilvane::MemoryBudget budget_;
-  std::vector<std::optional<Slot>> slots_;
-  std::size_t window_ = 2;
-  std::size_t taken_ = 0;  // guarded by mutex_
-  std::size_t yielded_ = 0;  // guarded by mutex_
-  bool stop_ = false;  // guarded by mutex_
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::thread> threads_;
+  std::size_t given_ = 0;  // touched with the GIL only
+  quilvane::OrderedBatch<Slot> batch_;  // last: its threads end before the rest goes
 };
 
 }  // namespace

@@ -5,12 +5,21 @@
 #pragma once
 
 #include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <quilvane/quilvane.h>
 
@@ -221,5 +230,140 @@ class BudgetShare {
 // allows.
 bool ReadWithinBudget(const std::string& path, const InputLimits& limits, const PeakEstimate& estimate,
                       BudgetShare& share, std::string& bytes, ReadFailure* failure);
+
+// ---- The ordered batch -----------------------------------------------------
+
+// Runs the items 0 .. count-1 on worker threads and hands their results out
+// in input order, exactly as one thread would.  Each thread makes its own
+// worker with make_worker() (a value, made on that thread) and calls it as
+// worker(index) for each item it takes; a worker must not throw (memory
+// running out is the failure of its item).  No item starts more than
+// `ahead` items past the one the consumer waits for, so a long list never
+// holds more results than that.  When no thread can be started, Next runs
+// the items itself.  Cancel, or the destructor, lets every worker finish its
+// item and stop.
+// How far the workers of the tool's and the module's batches may run ahead
+// of the item being consumed, per thread: a run of quick files keeps every
+// thread busy while a slow one is consumed, and no more results than this
+// wait in memory.
+inline constexpr std::size_t kBatchAheadPerThread = 4;
+
+template <class Result>
+class OrderedBatch {
+ public:
+  template <class MakeWorker>
+  OrderedBatch(std::size_t count, unsigned threads, std::size_t ahead, MakeWorker make_worker)
+      : results_(count), ahead_(std::max<std::size_t>(1, ahead)) {
+    const std::size_t wanted = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
+    threads_.reserve(wanted);
+    for (std::size_t t = 0; t < wanted && count > 0; ++t) {
+      try {
+        threads_.emplace_back([this, make_worker] {
+          auto worker = make_worker();
+          for (std::size_t i; Take(&i);) Put(i, worker(i));
+        });
+      } catch (const std::exception&) {
+        break;  // fewer threads (memory or the thread limit ran out)
+      }
+    }
+    if (threads_.empty()) {
+      // One worker for every item, made with the first (a worker need not
+      // be movable: it is made in place).
+      auto held = std::make_shared<std::optional<Made<MakeWorker>>>();
+      inline_ = [make_worker, held](std::size_t i) mutable {
+        if (!*held) held->emplace(make_worker);
+        return (*held)->value(i);
+      };
+    }
+  }
+
+  ~OrderedBatch() {
+    Cancel();
+    for (auto& t : threads_) t.join();
+  }
+
+  OrderedBatch(const OrderedBatch&) = delete;
+  OrderedBatch& operator=(const OrderedBatch&) = delete;
+
+  // The next result in input order; nullopt after the last (or once
+  // cancelled).  While it waits, tick(done, latest) is called every 100 ms
+  // and at each finished item: how many are done and which finished last.
+  template <class Tick>
+  std::optional<Result> Next(Tick tick) {
+    std::unique_lock lock(mutex_);
+    if (stop_ || given_ == results_.size()) return std::nullopt;
+    const std::size_t i = given_;
+    if (inline_) {
+      lock.unlock();
+      Result r = inline_(i);
+      lock.lock();
+      ++given_;
+      ++done_;
+      latest_ = i;
+      return r;
+    }
+    while (!results_[i]) {
+      changed_.wait_for(lock, std::chrono::milliseconds(100));
+      const std::size_t done = done_, latest = latest_;
+      lock.unlock();
+      tick(done, latest);
+      lock.lock();
+    }
+    std::optional<Result> r = std::move(results_[i]);
+    results_[i].reset();
+    ++given_;
+    lock.unlock();
+    changed_.notify_all();  // a worker may take the next item now
+    return r;
+  }
+  std::optional<Result> Next() {
+    return Next([](std::size_t, std::size_t) {});
+  }
+
+  void Cancel() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  template <class MakeWorker>
+  struct Made {
+    explicit Made(MakeWorker& make) : value(make()) {}
+    decltype(std::declval<MakeWorker&>()()) value;
+  };
+
+  bool Take(std::size_t* i) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop_ || taken_ == results_.size() || taken_ < given_ + ahead_; });
+    if (stop_ || taken_ == results_.size()) return false;
+    *i = taken_++;
+    return true;
+  }
+
+  void Put(std::size_t i, Result&& r) {
+    {
+      std::lock_guard lock(mutex_);
+      results_[i] = std::move(r);
+      ++done_;
+      latest_ = i;
+    }
+    changed_.notify_all();
+  }
+
+  std::vector<std::optional<Result>> results_;
+  const std::size_t ahead_;
+  std::function<Result(std::size_t)> inline_;  // no thread started: Next runs the items
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t taken_ = 0;  // guarded by mutex_, as all below
+  std::size_t given_ = 0;
+  std::size_t done_ = 0;
+  std::size_t latest_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;  // last: joined before the rest goes
+};
 
 }  // namespace quilvane
