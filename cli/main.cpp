@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -219,50 +221,48 @@ int main(int argc, char** argv) {
 
 namespace {
 
-int Main(int argc, char** argv) {
-  InstallSignalCleanup(kExitSignalBase);
-  quilvane::initialise_libxml();
-  TellLibxmlMessages();
-
-  CLI::App app{"quilvane"};
-  app.set_help_flag();
+// Every option of the command line, as given.
+struct CommandLine {
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false, html = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "30M", schema, encoding;
-  std::string memory_limit;
+  std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "30M";
+  std::string schema, encoding, memory_limit;
   std::vector<std::string> defines, inputs;
-  app.add_flag("-h,--help", help);
-  app.add_flag("--version", version);
-  auto* stdout_flag = app.add_flag("--stdout", to_stdout);
-  app.add_flag("--dump-tokens", dump)->excludes(stdout_flag);
-  app.add_option("-o,--output-dir", output_dir);
-  app.add_option("-j,--jobs", jobs)->check(CLI::Range(1u, 1024u));
-  app.add_option("--files-from", files_from);
-  app.add_flag("-0,--null", null_separated);
-  app.add_flag("--follow", follow);
-  app.add_option("--shard", shard);
-  app.add_flag("--extended", extended);
-  app.add_flag("--conditional", conditional);
-  app.add_option("-D,--define", defines)->allow_extra_args(false);
-  app.add_flag("--positions", positions);
-  app.add_option("--encoding", encoding);
-  auto* xpath_option = app.add_option("--xpath", xpath);
-  auto* xpath_xml_flag = app.add_flag("--xpath-xml", xpath_xml);
-  app.add_option("--xpath-source", xpath_source)->excludes(xpath_option)->excludes(xpath_xml_flag);
-  app.add_flag("--verify", verify);
-  app.add_flag("--html", html);
-  app.add_flag("--validate", validate);
-  app.add_option("--schema", schema);
-  app.add_option("--report", report);
-  app.add_option("--error-format", error_format)->check(CLI::IsMember({"block", "gnu"}));
-  app.add_flag("--fail-on-syntax-error", fail_on_syntax);
-  app.add_option("--max-input-size", max_size);
-  app.add_option("--memory-limit", memory_limit);
-  app.add_flag("-q,--quiet", quiet);
-  app.add_flag("--verbose", verbose);
-  app.add_option("inputs", inputs);
+};
+
+// A step of Main: nothing to go on, or the exit status the run ends with.
+using Stop = std::optional<int>;
+
+void RegisterOptions(CLI::App& app, CommandLine& c) {
+  app.set_help_flag();
+  auto* stdout_flag = app.add_flag("--stdout", c.to_stdout);
+  app.add_flag("--dump-tokens", c.dump)->excludes(stdout_flag);
+  app.add_option("-j,--jobs", c.jobs)->check(CLI::Range(1u, 1024u));
+  app.add_option("-D,--define", c.defines)->allow_extra_args(false);
+  auto* xpath_option = app.add_option("--xpath", c.xpath);
+  auto* xpath_xml_flag = app.add_flag("--xpath-xml", c.xpath_xml);
+  app.add_option("--xpath-source", c.xpath_source)->excludes(xpath_option)->excludes(xpath_xml_flag);
+  app.add_option("--error-format", c.error_format)->check(CLI::IsMember({"block", "gnu"}));
+  const std::pair<const char*, bool*> flags[] = {
+      {"-h,--help", &c.help},        {"--version", &c.version},   {"-0,--null", &c.null_separated},
+      {"--follow", &c.follow},       {"--extended", &c.extended}, {"--conditional", &c.conditional},
+      {"--positions", &c.positions}, {"--verify", &c.verify},     {"--html", &c.html},
+      {"--validate", &c.validate},   {"-q,--quiet", &c.quiet},    {"--verbose", &c.verbose},
+      {"--fail-on-syntax-error", &c.fail_on_syntax},
+  };
+  for (const auto& [name, flag] : flags) app.add_flag(name, *flag);
+  const std::pair<const char*, std::string*> values[] = {
+      {"-o,--output-dir", &c.output_dir}, {"--files-from", &c.files_from},      {"--shard", &c.shard},
+      {"--encoding", &c.encoding},        {"--schema", &c.schema},              {"--report", &c.report},
+      {"--max-input-size", &c.max_size},  {"--memory-limit", &c.memory_limit},
+  };
+  for (const auto& [name, value] : values) app.add_option(name, *value);
+  app.add_option("inputs", c.inputs);
+}
+
+Stop Parse(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -275,159 +275,217 @@ int Main(int argc, char** argv) {
       if (value.empty()) return UsageError(option->get_name() + ": an empty value");
     }
   }
-  if (help) {
+  return std::nullopt;
+}
+
+// --help and --version.
+Stop Tell(const CommandLine& c) {
+  if (c.help) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
   }
-  if (version) {
+  if (c.version) {
     std::printf("quilvane %s\nlibxml2 %s\n", quilvane::version(), LIBXML_DOTTED_VERSION);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
   }
+  return std::nullopt;
+}
 
-  RunSettings settings;
-  if (!ParseSize(max_size, &settings.max_input_size)) return UsageError("--max-input-size: not a size: " + max_size);
+// The sizes, the shard and the query: values checked before any file is read.
+Stop CheckValues(CommandLine& c, RunSettings& settings, InputOptions& input_options) {
+  if (!ParseSize(c.max_size, &settings.max_input_size)) return UsageError("--max-input-size: not a size: " + c.max_size);
   settings.memory_limit = quilvane::DefaultMemoryLimit();
-  if (!memory_limit.empty() && (!ParseSize(memory_limit, &settings.memory_limit) || settings.memory_limit == 0)) {
-    return UsageError("--memory-limit: not a size: " + memory_limit);
+  if (!c.memory_limit.empty() && (!ParseSize(c.memory_limit, &settings.memory_limit) || settings.memory_limit == 0)) {
+    return UsageError("--memory-limit: not a size: " + c.memory_limit);
   }
-  InputOptions input_options;
-  if (!shard.empty() && !ParseShard(shard, &input_options.shard, &input_options.shards)) {
-    return UsageError("--shard: expected K/N with 1 <= K <= N: " + shard);
+  if (!c.shard.empty() && !ParseShard(c.shard, &input_options.shard, &input_options.shards)) {
+    return UsageError("--shard: expected K/N with 1 <= K <= N: " + c.shard);
   }
-  if (xpath_xml && xpath.empty()) return UsageError("--xpath-xml needs --xpath");
-  QueryOutput xpath_output = xpath_xml ? QueryOutput::Xml : QueryOutput::Text;
-  if (!xpath_source.empty()) {
-    xpath = xpath_source;
-    xpath_output = QueryOutput::Source;
+  if (c.xpath_xml && c.xpath.empty()) return UsageError("--xpath-xml needs --xpath");
+  settings.xpath_output = c.xpath_xml ? QueryOutput::Xml : QueryOutput::Text;
+  if (!c.xpath_source.empty()) {
+    c.xpath = c.xpath_source;
+    settings.xpath_output = QueryOutput::Source;
   }
+  return std::nullopt;
+}
 
-  if (!schema.empty() && !validate) return UsageError("--schema needs --validate");
-  if (html && (to_stdout || dump || !xpath.empty())) return UsageError("--html writes files: not with --stdout, --dump-tokens, --xpath or --xpath-source");
-  if (null_separated && files_from.empty()) return UsageError("-0 needs --files-from");
-  if (!files_from.empty()) {
+// Options that need or exclude others, and the inputs they take (the list
+// of --files-from read here).
+Stop CheckRelations(CommandLine& c) {
+  if (!c.schema.empty() && !c.validate) return UsageError("--schema needs --validate");
+  if (c.html && (c.to_stdout || c.dump || !c.xpath.empty())) {
+    return UsageError("--html writes files: not with --stdout, --dump-tokens, --xpath or --xpath-source");
+  }
+  if (c.null_separated && c.files_from.empty()) return UsageError("-0 needs --files-from");
+  if (!c.files_from.empty()) {
     std::string error;
-    if (const int status = ReadList(files_from, null_separated, inputs, &error); status != kExitOk) {
-      const std::string shown = files_from == "-" ? "<stdin>" : files_from;
+    if (const int status = ReadList(c.files_from, c.null_separated, c.inputs, &error); status != kExitOk) {
+      const std::string shown = c.files_from == "-" ? "<stdin>" : c.files_from;
       std::fprintf(stderr, "quilvane: --files-from %s: %s\n", Printable(shown).c_str(), Printable(error).c_str());
       return status;
     }
   }
-  const bool single = to_stdout || dump;
-  if (inputs.empty() && files_from.empty()) return UsageError("");
-  if (single && inputs.size() != 1) return UsageError(std::string(to_stdout ? "--stdout" : "--dump-tokens") + " takes one input");
-  if (!single && std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+  const bool single = c.to_stdout || c.dump;
+  if (c.inputs.empty() && c.files_from.empty()) return UsageError("");
+  if (single && c.inputs.size() != 1) {
+    return UsageError(std::string(c.to_stdout ? "--stdout" : "--dump-tokens") + " takes one input");
+  }
+  if (!single && std::find(c.inputs.begin(), c.inputs.end(), "-") != c.inputs.end()) {
     return UsageError("- (standard input) goes with --stdout");
   }
-  if (single && !output_dir.empty()) return UsageError("--output-dir does not go with --stdout or --dump-tokens");
-  if (report == "-" && (to_stdout || !xpath.empty())) {
+  if (single && !c.output_dir.empty()) return UsageError("--output-dir does not go with --stdout or --dump-tokens");
+  if (c.report == "-" && (c.to_stdout || !c.xpath.empty())) {
     return UsageError(std::string("--report -: standard output already carries ") +
-                      (to_stdout ? "the document (--stdout)" : "the matches (--xpath)"));
+                      (c.to_stdout ? "the document (--stdout)" : "the matches (--xpath)"));
   }
-
-  if (!encoding.empty() && !quilvane::encoding_known(encoding)) {
-    return UsageError("--encoding: not a code page iconv knows: " + encoding);
+  if (!c.encoding.empty() && !quilvane::encoding_known(c.encoding)) {
+    return UsageError("--encoding: not a code page iconv knows: " + c.encoding);
   }
-  if (dump) return DumpTokens(inputs.front(), settings.max_input_size, extended, encoding);
+  return std::nullopt;
+}
 
-  settings.options.language = extended ? quilvane::Language::Extended : quilvane::Language::Default;
-  settings.options.positions = positions;
-  settings.options.encoding = encoding;
-  for (const std::string& text : defines) {
+// The translation's options: the language, the defines, the query.
+Stop MakeOptions(const CommandLine& c, RunSettings& settings) {
+  settings.options.language = c.extended ? quilvane::Language::Extended : quilvane::Language::Default;
+  settings.options.positions = c.positions;
+  settings.options.encoding = c.encoding;
+  for (const std::string& text : c.defines) {
     quilvane::Define define;
     std::string error;
     if (!quilvane::ParseDefine(text, &define, &error)) return UsageError("--define: " + error + ": " + text);
     settings.options.defines.push_back(std::move(define));
   }
   // A define means nothing without evaluation: it turns it on.
-  settings.options.conditional = conditional || !defines.empty();
-  if (!xpath.empty()) {
-    Query query(xpath, xpath_output);
+  settings.options.conditional = c.conditional || !c.defines.empty();
+  if (!c.xpath.empty()) {
+    Query query(c.xpath, settings.xpath_output);
     if (!query.error().empty()) {
-      return UsageError(std::string(xpath_source.empty() ? "--xpath: " : "--xpath-source: ") + query.error() + ": " + xpath);
+      return UsageError(std::string(c.xpath_source.empty() ? "--xpath: " : "--xpath-source: ") + query.error() + ": " +
+                        c.xpath);
     }
   }
-  settings.threads = jobs;
-  settings.to_stdout = to_stdout;
-  settings.quiet = quiet;
+  return std::nullopt;
+}
+
+// How the run goes: threads, outputs, reports, and the checks of each document.
+Stop MakeSettings(const CommandLine& c, RunSettings& settings) {
+  settings.threads = c.jobs;
+  settings.to_stdout = c.to_stdout;
+  settings.quiet = c.quiet;
   settings.progress = ::isatty(STDERR_FILENO) == 1;
-  settings.report_path = report;
-  settings.error_format = error_format == "gnu" ? ErrorFormat::Gnu : ErrorFormat::Block;
-  settings.fail_on_syntax_error = fail_on_syntax;
-  settings.xpath = xpath;
-  settings.xpath_output = xpath_output;
-  if (verify) {
+  settings.report_path = c.report;
+  settings.error_format = c.error_format == "gnu" ? ErrorFormat::Gnu : ErrorFormat::Block;
+  settings.fail_on_syntax_error = c.fail_on_syntax;
+  settings.xpath = c.xpath;
+  if (c.verify) {
     settings.checks.push_back({"not a well-formed document", [](std::string_view document, std::string_view) {
                                  return quilvane::check_document(document);
                                }});
   }
-  if (verify && settings.options.positions) {
+  if (c.verify && settings.options.positions) {
     const quilvane::Options options = settings.options;
     settings.checks.push_back({"positions do not hold", [options](std::string_view document, std::string_view source) {
                                  return quilvane::check_positions(document, source, options);
                                }});
   }
-  if (validate) {
+  if (c.validate) {
     // Loaded once here so that a bad schema stops the run before any work.
-    const quilvane::Validator loaded(schema);
+    const quilvane::Validator loaded(c.schema);
     if (!loaded.schema_error().empty()) {
       std::fprintf(stderr, "quilvane: cannot load the schema: %s\n", loaded.schema_error().c_str());
       return kExitUsage;
     }
     // A Validator serves one thread at a time: each worker makes its own.
-    settings.checks.push_back({"does not match the schema", nullptr, [schema] {
+    settings.checks.push_back({"does not match the schema", nullptr, [schema = c.schema] {
                                  auto validator = std::make_shared<quilvane::Validator>(schema);
                                  return DocumentCheck::Function([validator](std::string_view document, std::string_view) {
                                    return validator->validate(document);
                                  });
                                }});
   }
+  return std::nullopt;
+}
 
-  input_options.paths = std::move(inputs);
-  input_options.follow = follow;
-  input_options.walk = !to_stdout;
-  input_options.writes = !to_stdout && xpath.empty();
-  int output_dirfd = -1;
-  if (!output_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(output_dir, ec);
-    output_dirfd = ::open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (output_dirfd < 0) {
-      std::fprintf(stderr, "quilvane: %s: cannot write: %s\n", Printable(output_dir).c_str(),
-                   std::strerror(ec ? ec.value() : errno));
-      return kExitFailure;
-    }
-    struct stat st {};
-    if (::fstat(output_dirfd, &st) == 0) {
-      input_options.has_skip = true;
-      input_options.skip_device = st.st_dev;
-      input_options.skip_inode = st.st_ino;
-    }
-    input_options.mirror = true;
-    input_options.output_dir = output_dir;
+// The output folder, made when it is missing and kept open for the run.
+Stop OpenOutputFolder(const CommandLine& c, RunSettings& settings, InputOptions& input_options) {
+  if (c.output_dir.empty()) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::create_directories(c.output_dir, ec);
+  const int output_dirfd = ::open(c.output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (output_dirfd < 0) {
+    std::fprintf(stderr, "quilvane: %s: cannot write: %s\n", Printable(c.output_dir).c_str(),
+                 std::strerror(ec ? ec.value() : errno));
+    return kExitFailure;
   }
+  struct stat st {};
+  if (::fstat(output_dirfd, &st) == 0) {
+    input_options.has_skip = true;
+    input_options.skip_device = st.st_dev;
+    input_options.skip_inode = st.st_ino;
+  }
+  input_options.mirror = true;
+  input_options.output_dir = c.output_dir;
   settings.output_dirfd = output_dirfd;
+  return std::nullopt;
+}
+
+// The files of the run, and the report's and the index page's places in it.
+Stop CollectRun(const CommandLine& c, RunSettings& settings, const InputOptions& input_options,
+                std::vector<Job>& jobs) {
   std::vector<std::string> skipped;
-  const std::vector<Job> jobs_list = CollectJobs(input_options, &skipped);
-  if (verbose) {
+  jobs = CollectJobs(input_options, &skipped);
+  if (c.verbose) {
     for (const std::string& note : skipped) std::fprintf(stderr, "quilvane: %s\n", Printable(note).c_str());
   }
-  if (!report.empty() && report != "-") {
+  if (!c.report.empty() && c.report != "-") {
     // Found before any file is read: the report would destroy what it names.
-    const ReportTarget target = ResolveReport(report);
-    const std::string claimed = ClaimedInRun(jobs_list, input_options, target.path.empty() ? report : target.path);
-    if (!claimed.empty()) {
-      if (output_dirfd >= 0) ::close(output_dirfd);
-      return UsageError("--report " + report + " would replace " + claimed);
-    }
+    const ReportTarget target = ResolveReport(c.report);
+    const std::string claimed = ClaimedInRun(jobs, input_options, target.path.empty() ? c.report : target.path);
+    if (!claimed.empty()) return UsageError("--report " + c.report + " would replace " + claimed);
   }
-  if (html) {
+  if (c.html) {
     settings.html = true;
-    settings.html_index = IndexPath(input_options.paths, output_dir, jobs_list);
+    settings.html_index = IndexPath(input_options.paths, c.output_dir, jobs);
   }
-  const int status = RunBatch(jobs_list, settings);
-  if (output_dirfd >= 0) ::close(output_dirfd);
-  return status;
+  return std::nullopt;
+}
+
+// The output folder's descriptor, closed however the run ends.
+struct OutputFolder {
+  const RunSettings& settings;
+  ~OutputFolder() {
+    if (settings.output_dirfd >= 0) ::close(settings.output_dirfd);
+  }
+};
+
+int Main(int argc, char** argv) {
+  InstallSignalCleanup(kExitSignalBase);
+  quilvane::initialise_libxml();
+  TellLibxmlMessages();
+
+  CLI::App app{"quilvane"};
+  CommandLine c;
+  RegisterOptions(app, c);
+  if (Stop stop = Parse(app, argc, argv)) return *stop;
+  if (Stop stop = Tell(c)) return *stop;
+  RunSettings settings;
+  InputOptions input_options;
+  if (Stop stop = CheckValues(c, settings, input_options)) return *stop;
+  if (Stop stop = CheckRelations(c)) return *stop;
+  if (c.dump) return DumpTokens(c.inputs.front(), settings.max_input_size, c.extended, c.encoding);
+  if (Stop stop = MakeOptions(c, settings)) return *stop;
+  if (Stop stop = MakeSettings(c, settings)) return *stop;
+  input_options.paths = std::move(c.inputs);
+  input_options.follow = c.follow;
+  input_options.walk = !c.to_stdout;
+  input_options.writes = !c.to_stdout && c.xpath.empty();
+  if (Stop stop = OpenOutputFolder(c, settings, input_options)) return *stop;
+  const OutputFolder close_folder{settings};
+  std::vector<Job> jobs;
+  if (Stop stop = CollectRun(c, settings, input_options, jobs)) return *stop;
+  return RunBatch(jobs, settings);
 }
 
 }  // namespace
