@@ -3,6 +3,7 @@
 // made it, and gives each element its span; the second writes the text with
 // the position attributes in the elements' start tags.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -27,6 +28,13 @@ struct Element {
   std::uint32_t gap = 0;
   Span span;
 };
+
+// The bytes that end the unquoted part of a start tag.
+constexpr auto kTagStop = [] {
+  std::array<bool, 256> stop{};
+  stop['>'] = stop['\''] = stop['"'] = true;
+  return stop;
+}();
 
 // Follows our own markup a byte at a time between runs: text, start and end
 // tags (with quoted attribute values), CDATA sections, processing
@@ -83,8 +91,11 @@ class SpanFinder {
           break;
         }
         case State::kStartTag: {
-          // The name and unquoted parts of a tag, up to a quote or its end.
-          while (p < end && *p != '>' && *p != '\'' && *p != '"') last_ = *p++;
+          // The name and unquoted parts of a tag, up to a quote or its end;
+          // of the bytes passed, only the last one is kept (a '/' before '>').
+          const char* const from = p;
+          while (p < end && !kTagStop[static_cast<unsigned char>(*p)]) ++p;
+          if (p != from) last_ = p[-1];
           if (p == end) break;
           const char c = *p;
           if (c == '\'' || c == '"') {
@@ -331,15 +342,65 @@ class SpanFinder {
   std::uint64_t last_insert_ = 0;
 };
 
-// The decimal digits of v at p (at most 20); returns their end.
+// The decimal digits of v at p (at most 20); returns their end.  Two digits
+// at a time from a table, written from the back once their count is known.
 char* digits(char* p, std::uint64_t v) {
-  char rev[20];
-  int n = 0;
-  do {
-    rev[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) *p++ = rev[--n];
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  int n = 2;
+  for (std::uint64_t limit = 100; n < 20 && v >= limit; limit *= 10) ++n;
+  char* const end = p + n;
+  char* q = end;
+  while (v >= 100) {
+    const std::uint64_t r = v % 100;
+    v /= 100;
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * r, 2);
+  }
+  if (v >= 10) {
+    std::memcpy(q - 2, kPairs + 2 * v, 2);
+  } else {
+    q[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// The attributes of an element with span (and, for the root, the prefix's
+// declaration) at p; returns their end.  At most kAttributesMax bytes.
+constexpr std::size_t kAttributesMax = 192;
+constexpr std::string_view kDeclaration = " xmlns:p=\"urn:quilvane:positions\"";
+
+char* format_attributes(char* p, Span span, bool declare, const SourceIndex& index, std::size_t* start_hint,
+                        std::size_t* end_hint) {
+  auto text = [&p](std::string_view t) {
+    std::memcpy(p, t.data(), t.size());
+    p += t.size();
+  };
+  if (!span.none()) {
+    auto position = [&](std::uint32_t offset, std::size_t* hint) {
+      const LineColumn at = index.at(offset, hint);
+      p = digits(p, static_cast<std::uint64_t>(at.line));
+      *p++ = ':';
+      p = digits(p, static_cast<std::uint64_t>(at.column));
+    };
+    text(" p:start=\"");
+    position(span.begin, start_hint);
+    text("\" p:end=\"");
+    position(span.end, end_hint);
+    text("\" p:offset=\"");
+    p = digits(p, span.begin);
+    text("\" p:length=\"");
+    p = digits(p, span.end - span.begin);
+    *p++ = '"';
+  }
+  // The root element declares the prefix, as its last attribute.
+  if (declare) text(kDeclaration);
   return p;
 }
 
@@ -380,37 +441,10 @@ class PositionWriter {
   void insert() {
     while (next_ < elements_.size() && at_ + elements_[next_].gap == offset_) {
       at_ += elements_[next_].gap;
-      const Span span = elements_[next_].span;
-      if (!span.none()) {
-        char buf[160];
-        char* p = buf;
-        auto text = [&p](std::string_view t) {
-          std::memcpy(p, t.data(), t.size());
-          p += t.size();
-        };
-        auto position = [&](std::uint32_t offset, std::size_t* hint) {
-          const LineColumn at = index_.at(offset, hint);
-          p = digits(p, static_cast<std::uint64_t>(at.line));
-          *p++ = ':';
-          p = digits(p, static_cast<std::uint64_t>(at.column));
-        };
-        text(" p:start=\"");
-        position(span.begin, &start_hint_);
-        text("\" p:end=\"");
-        position(span.end, &end_hint_);
-        text("\" p:offset=\"");
-        p = digits(p, span.begin);
-        text("\" p:length=\"");
-        p = digits(p, span.end - span.begin);
-        *p++ = '"';
-        put(buf, static_cast<std::size_t>(p - buf));
-      }
-      if (!declared_) {
-        // The root element declares the prefix, as its last attribute.
-        static constexpr std::string_view kDeclaration = " xmlns:p=\"urn:quilvane:positions\"";
-        put(kDeclaration.data(), kDeclaration.size());
-        declared_ = true;
-      }
+      char buf[kAttributesMax];
+      const char* end = format_attributes(buf, elements_[next_].span, !declared_, index_, &start_hint_, &end_hint_);
+      declared_ = true;
+      put(buf, static_cast<std::size_t>(end - buf));
       ++next_;
     }
   }
@@ -465,27 +499,73 @@ class PositionWriter {
   bool ok_ = true;
 };
 
-}  // namespace
 
-bool write_document_with_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out) {
+// A held document of plain text: its bytes were read into out once, and the
+// attributes go in from the back, each run of text moved once to its place.
+void expand_in_place(std::string& out, std::size_t base, std::size_t length, const Blocks<Element>& elements,
+                     std::string_view raw, const std::string& code_page) {
+  SourceIndex index;
+  index.build(raw, code_page);
+  char buf[kAttributesMax];
+  std::size_t start_hint = 0, end_hint = 0;
+  std::size_t added = 0;
+  std::uint64_t last = 0;
+  const std::size_t n = elements.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    last += elements[k].gap;
+    added += static_cast<std::size_t>(format_attributes(buf, elements[k].span, k == 0, index, &start_hint, &end_hint) - buf);
+  }
+  // An element past the text (none in a document the reader gave whole).
+  if (last > length) throw std::logic_error("a start tag past the document's end");
+  out.resize(base + length + added);
+  char* const text = out.data() + base;
+  std::size_t src_end = length;
+  std::size_t dst_end = length + added;
+  std::uint64_t at = last;
+  for (std::size_t k = n; k-- > 0;) {
+    const std::size_t run = src_end - static_cast<std::size_t>(at);
+    std::memmove(text + dst_end - run, text + at, run);
+    dst_end -= run;
+    const char* e = format_attributes(buf, elements[k].span, k == 0, index, &start_hint, &end_hint);
+    const auto size = static_cast<std::size_t>(e - buf);
+    dst_end -= size;
+    std::memcpy(text + dst_end, buf, size);
+    src_end = static_cast<std::size_t>(at);
+    at -= elements[k].gap;
+  }
+}
+
+bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out) {
   std::size_t bom = 0;
   detect_encoding(raw, &bom);
   const Span whole{static_cast<std::uint32_t>(std::min(bom, raw.size())), static_cast<std::uint32_t>(raw.size())};
   const auto buffer = std::make_unique_for_overwrite<char[]>(kSinkChunk);
-  char* const chunk = buffer.get();
+  char* chunk = buffer.get();
   Blocks<Element> elements;
+  // A held document takes the bytes as they are read, as long as they are
+  // plain text that the encoder would pass as it is.
+  const std::size_t base = out.text != nullptr ? out.text->size() : 0;
+  const std::size_t length = ctx.pool.length(t);
+  bool held = out.text != nullptr;
+  if (held) out.text->resize(base + length);
   {
     // First the spans: the bytes and the marks between them.
     SpanFinder finder(ctx.positions, whole);
     std::vector<TextPool::Reader::MarkEvent> events;
     TextPool::Reader reader(ctx.pool, t);
-    std::uint64_t base = 0;
+    std::uint64_t base_offset = 0;
     for (;;) {
       events.clear();
-      const std::size_t n = reader.read_marked(chunk, kSinkChunk, events);
+      std::size_t max = kSinkChunk;
+      if (held) {
+        chunk = out.text->data() + base + base_offset;
+        max = std::min<std::size_t>(kSinkChunk, length - base_offset);
+      }
+      const std::size_t n = max == 0 ? 0 : reader.read_marked(chunk, max, events);
+      if (held && !is_plain_xml_text(std::string_view(chunk, n))) held = false;
       std::size_t done = 0;
       for (const auto& e : events) {
-        const auto at = static_cast<std::size_t>(e.at - base);
+        const auto at = static_cast<std::size_t>(e.at - base_offset);
         if (at > done) finder.bytes(chunk + done, at - done);
         done = std::max(done, at);
         if (e.begin) {
@@ -495,7 +575,7 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
         }
       }
       if (n > done) finder.bytes(chunk + done, n - done);
-      base += n;
+      base_offset += n;
       if (n == 0) break;
     }
     finder.finish();
@@ -503,14 +583,36 @@ bool write_document_with_positions(const Context& ctx, std::string_view raw, Tex
   }
   // Only the root's declaration without a span of its own still goes in.
   if (!elements.empty() && elements[0].span.none()) elements[0].span = whole;
-  // Room for the whole document at once: the attributes of an element take
-  // under 128 bytes, and pages reserved but not written cost no memory.
-  if (out.text != nullptr) out.text->reserve(out.text->size() + ctx.pool.length(t) + elements.size() * 128);
+  if (held) {
+    expand_in_place(*out.text, base, length, elements, raw, ctx.settings.code_page);
+    return true;
+  }
+  chunk = buffer.get();
+  if (out.text != nullptr) {
+    // Bytes for the encoder: the text is read again.
+    out.text->resize(base);
+    // Room for the whole document at once: the attributes of an element take
+    // under 128 bytes, and pages reserved but not written cost no memory.
+    out.text->reserve(base + length + elements.size() * 128);
+  }
   // Then the text again, the attributes put in.
   PositionWriter writer(elements, raw, ctx.settings.encoding, out);
   TextPool::Reader reader(ctx.pool, t);
   while (const std::size_t n = reader.read(chunk, kSinkChunk)) writer.bytes(chunk, n);
   return writer.finish();
+}
+
+}  // namespace
+
+bool write_document_with_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out) {
+  const std::size_t base = out.text != nullptr ? out.text->size() : 0;
+  try {
+    return write_positions(ctx, raw, t, out);
+  } catch (...) {
+    // No half-written document: what was held before stays as it was.
+    if (out.text != nullptr && out.text->size() > base) out.text->resize(base);
+    throw;
+  }
 }
 
 }  // namespace qv

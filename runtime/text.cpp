@@ -339,6 +339,13 @@ std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<
     // The node's parts in one sweep while they fit: most are short markup.
     const TextPart* parts = node->parts();
     std::uint32_t next = top.next;
+    if (next == 0) {
+      // The children lie apart in the arena: ask for them all at once, so
+      // that their cache misses overlap instead of coming one by one.
+      for (std::uint32_t k = 0; k < node->count; ++k) {
+        if (parts[k].size == kChild) __builtin_prefetch(parts[k].ptr);
+      }
+    }
     while (next < node->count) {
       const TextPart& part = parts[next];
       const std::uint32_t size = part.size;

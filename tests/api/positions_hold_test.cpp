@@ -128,4 +128,33 @@ TEST(PositionsHold, OnEveryGoldenInputTheSampleAndEveryGeneratorShape) {
   EXPECT_GT(checked, 60);
 }
 
+// A held document takes its attributes in place; a streamed one is written
+// as it goes.  Both give the same bytes: on every input above, and where a
+// stray byte or a control character sends the held one the slow way.
+TEST(PositionsHold, AHeldDocumentIsTheStreamedOne) {
+  auto inputs = Inputs();
+  quilvane::Options plain;
+  plain.positions = true;
+  inputs.push_back({"a stray byte", "Module M\nSub S()\nx = \"caf\xE9\"\nEnd Sub\nEnd Module\n", plain});
+  inputs.push_back({"a control character", "Module M\nSub S()\nx = \"a\x01b\"\nEnd Sub\nEnd Module\n", plain});
+  quilvane::Translator translator;
+  int compared = 0;
+  for (const auto& in : inputs) {
+    const auto held = translator.translate(in.source, in.name, in.options);
+    std::string streamed;
+    std::size_t writes = 0;
+    const auto t = translator.translate(in.source, in.name, in.options, [&](std::string_view bytes) {
+      streamed.append(bytes);
+      ++writes;
+      return true;
+    });
+    ASSERT_EQ(held.ok(), t.ok()) << in.name;
+    if (!held.ok()) continue;
+    ++compared;
+    EXPECT_EQ(held.document, streamed) << in.name;
+    EXPECT_NE(held.document.find("p:start="), std::string::npos) << in.name;
+  }
+  EXPECT_GT(compared, 60);
+}
+
 }  // namespace
