@@ -418,6 +418,9 @@ class PositionWriter {
   void end(std::uint32_t) {}
 
   void bytes(const char* data, std::size_t size) {
+    // The text is checked as read; the attributes put in are plain.
+    chunk_plain_ = is_plain_xml_text(std::string_view(data, size));
+    if (!chunk_plain_) stage_plain_ = false;
     while (size > 0) {
       const std::uint64_t stop = next_ < elements_.size() ? at_ + elements_[next_].gap : ~std::uint64_t{0};
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, stop - offset_));
@@ -464,7 +467,7 @@ class PositionWriter {
       stage_.clear();
       return;
     }
-    if (!encoder_.holding() && is_plain_xml_text(stage_)) {
+    if (!encoder_.holding() && stage_plain_) {
       ok_ = emit(stage_.data(), stage_.size());
     } else {
       encoded_.clear();
@@ -472,6 +475,8 @@ class PositionWriter {
       if (!encoded_.empty()) ok_ = emit(encoded_.data(), encoded_.size());
     }
     stage_.clear();
+    // What is staged next comes from the text being read.
+    stage_plain_ = chunk_plain_;
   }
 
   bool emit(const char* data, std::size_t size) {
@@ -497,6 +502,9 @@ class PositionWriter {
   std::uint64_t offset_ = 0;
   bool declared_ = false;
   bool ok_ = true;
+  // Whether the staged bytes, and the text being read, are plain text.
+  bool stage_plain_ = true;
+  bool chunk_plain_ = true;
 };
 
 
