@@ -184,6 +184,9 @@ LineColumn SourceIndex::at(std::uint64_t offset, std::size_t* hint) const {
   if (!(i < entries_.size() && fits(i))) {
     if (i + 1 < entries_.size() && fits(i + 1)) {
       ++i;
+    } else if (i > 0 && i < entries_.size() && fits(i - 1)) {
+      // A walk from the back.
+      --i;
     } else {
       auto it = std::upper_bound(entries_.begin(), entries_.end(), offset,
                                  [](std::uint64_t o, const Entry& e) { return o < std::uint64_t{e.offset}; });
