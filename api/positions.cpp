@@ -1,7 +1,8 @@
-// The document with source positions: the rope read twice.  The first walk
-// follows the XML elements of the text and the marks of the reductions that
-// made it, and gives each element its span; the second writes the text with
-// the position attributes in the elements' start tags.
+// The document with source positions.  The first walk over the rope follows
+// the XML elements of the text and the marks of the reductions that made it,
+// and gives each element its span; a second walk writes the text with the
+// position attributes in the elements' start tags.  A held document of plain
+// text needs no second walk: the first put its bytes in place.
 #include <algorithm>
 #include <array>
 #include <cstring>
