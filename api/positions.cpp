@@ -593,7 +593,7 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
   // Only the root's declaration without a span of its own still goes in.
   if (!elements.empty() && elements[0].span.none()) elements[0].span = whole;
   if (held) {
-    expand_in_place(*out.text, base, length, elements, raw, ctx.settings.code_page);
+    expand_in_place(*out.text, base, length, elements, raw, ctx.settings.encoding);
     return true;
   }
   chunk = buffer.get();
