@@ -169,8 +169,52 @@ class Worker {
     if (!done) return Fail(r, error);
   }
 
+  // The steps of one file: read it within the budget, translate it, tell
+  // what the translation says, and deliver the document.
   void Translate(const Job& job, FileResult& r) {
     suppress_ = false;
+    Prepare();
+    if (!job.failure.empty()) return Fail(r, Shown(job) + ": " + job.failure);
+    // The memory budget: a file starts only when its estimated peak fits in
+    // what is left; one whose estimate alone is too large is never read.
+    quilvane::ReadFailure failure;
+    if (!quilvane::ReadWithinBudget(job.path, limits_, estimate_, share_, source_, &failure)) {
+      return Fail(r, Shown(job) + ": " + failure.Message());
+    }
+    r.bytes_in = source_.size();
+    // Reports and error lines go to a terminal: the name's control bytes are escaped there.
+    const std::string name = Printable(Shown(job));
+    // The checks and the page read the source; it goes when the file is done.
+    struct ForgetSource {
+      std::string& source;
+      ~ForgetSource() {
+        source.clear();
+        if (source.capacity() > (1u << 24)) source.shrink_to_fit();
+      }
+    } forget_source{source_};
+    Output out;
+    CloseFolder close_folder{file_, out.dirfd};
+    quilvane::Translation t = TranslateWithinBudget(job, name, out, r);
+    TellTranslation(t, name, r);
+    if (!t.ok()) {
+      file_.Abort();
+      r.reason = "no document: " + t.reason;
+      return Fail(r, name + ": no document: " + t.reason);
+    }
+    if (settings_.fail_on_syntax_error && (t.error_elements > 0 || !t.errors.empty())) r.failed = true;
+    if (!Holds()) {
+      std::string error;
+      if (!out.opened) return Fail(r, out.error);
+      if (!file_.Commit(&error)) return Fail(r, error);
+      r.wrote = true;
+      return;
+    }
+    Deliver(job, t, out, r);
+  }
+
+  // What a worker needs, made with its first file so that memory running
+  // out is that file's failure.
+  void Prepare() {
     if (!translator_) {
       if (!settings_.xpath.empty() && !query_) {
         query_ = std::make_unique<Query>(settings_.xpath, settings_.xpath_output, settings_.options.positions);
@@ -184,34 +228,26 @@ class Worker {
       const DocumentCheck& check = settings_.checks[checks_.size()];
       checks_.push_back(check.make ? check.make() : check.check);
     }
-    if (!job.failure.empty()) return Fail(r, Shown(job) + ": " + job.failure);
-    std::string error;
-    // The memory budget: a file starts only when its estimated peak fits in
-    // what is left; one whose estimate alone is too large is never read.
-    const std::uint64_t budget = budget_->limit();
-    quilvane::ReadFailure failure;
-    if (!quilvane::ReadWithinBudget(job.path, limits_, estimate_, share_, source_, &failure)) {
-      return Fail(r, Shown(job) + ": " + failure.Message());
-    }
-    r.bytes_in = source_.size();
-    const std::uint64_t size = source_.size();
-    // Reports and error lines go to a terminal: the name's control bytes are escaped there.
-    const std::string name = Printable(Shown(job));
-    // A document that is checked, queried or shown is held whole; otherwise
-    // it streams into its file.
-    const bool hold = settings_.to_stdout || query_ || !settings_.checks.empty() || settings_.html;
+  }
+
+  // A document that is checked, queried or shown is held whole; otherwise
+  // it streams into its file.
+  bool Holds() const { return settings_.to_stdout || query_ || !settings_.checks.empty() || settings_.html; }
+
+  // The output file a streamed document goes to.
+  struct Output {
     int dirfd = -1;
-    // The checks and the page read the source; it goes when the file is done.
-    struct ForgetSource {
-      std::string& source;
-      ~ForgetSource() {
-        source.clear();
-        if (source.capacity() > (1u << 24)) source.shrink_to_fit();
-      }
-    } forget_source{source_};
-    CloseFolder close_folder{file_, dirfd};
     bool opened = false;
-    std::string open_error;
+    std::string error;
+  };
+
+  // The translation under the file's share of the budget; past the first
+  // estimate (blank lines, one-token lines), once more under the worst one,
+  // as far as the budget goes.
+  quilvane::Translation TranslateWithinBudget(const Job& job, const std::string& name, Output& out, FileResult& r) {
+    const std::uint64_t budget = budget_->limit();
+    const std::uint64_t size = source_.size();
+    const bool hold = Holds();
     quilvane::Translation t;
     quilvane::Options options = options_;
     auto attempt = [&] {
@@ -221,20 +257,18 @@ class Worker {
         return;
       }
       file_.Abort();
-      if (dirfd >= 0) ::close(dirfd);
-      dirfd = -1;
+      if (out.dirfd >= 0) ::close(out.dirfd);
+      out.dirfd = -1;
       r.bytes_out = 0;
-      opened = OpenOutput(job, dirfd, &open_error);
+      out.opened = OpenOutput(job, out.dirfd, &out.error);
       t = translator_->translate(source_, name, options, [&](std::string_view bytes) {
         r.bytes_out += bytes.size();
-        return opened && file_.Write(bytes);
+        return out.opened && file_.Write(bytes);
       });
     };
     attempt();
     bool again = false;
     if (t.memory_limit_reached && share_.bytes() < std::min(budget, estimate_.Worst(size))) {
-      // Past the first estimate (blank lines, one-token lines): once more
-      // under the worst one, as far as the budget goes.
       again = true;
       share_.Set(std::min(budget, estimate_.Worst(size)));
       attempt();
@@ -246,7 +280,11 @@ class Worker {
                  ", the share of the memory budget (--memory-limit " + quilvane::ApproximateSize(budget) +
                  ") one file may have";
     }
+    return t;
+  }
 
+  // The counts, the first errors, the reports or error lines and the warnings.
+  void TellTranslation(const quilvane::Translation& t, const std::string& name, FileResult& r) {
     r.lines = t.lines;
     r.syntax_errors = t.error_elements;
     for (std::size_t i = 0; i < t.errors.size() && i < kErrorsInReport; ++i) r.first_errors.push_back(t.errors[i]);
@@ -259,20 +297,10 @@ class Worker {
     for (const auto& w : t.warnings) r.err += "quilvane: " + Printable(name + ": warning: " + w) + "\n";
     r.warnings = t.warnings;
     suppress_ = settings_.to_stdout && !t.reports.empty();
-    const bool syntax_errors = t.error_elements > 0 || !t.errors.empty();
-    if (!t.ok()) {
-      file_.Abort();
-      r.reason = "no document: " + t.reason;
-      return Fail(r, name + ": no document: " + t.reason);
-    }
-    if (settings_.fail_on_syntax_error && syntax_errors) r.failed = true;
+  }
 
-    if (!hold) {
-      if (!opened) return Fail(r, open_error);
-      if (!file_.Commit(&error)) return Fail(r, error);
-      r.wrote = true;
-      return;
-    }
+  // A held document: checked, then queried, shown or written (with its page).
+  void Deliver(const Job& job, quilvane::Translation& t, Output& out, FileResult& r) {
     r.bytes_out = t.document.size();
     for (std::size_t i = 0; i < checks_.size(); ++i) {
       const std::string problem = checks_[i](t.document, source_);
@@ -292,7 +320,8 @@ class Worker {
       return;
     }
     // Written even when a check failed, as the failure's evidence.
-    if (!OpenOutput(job, dirfd, &error) || !file_.Write(t.document) || !file_.Commit(&error)) {
+    std::string error;
+    if (!OpenOutput(job, out.dirfd, &error) || !file_.Write(t.document) || !file_.Commit(&error)) {
       if (error.empty()) file_.Commit(&error);
       return Fail(r, error);
     }
