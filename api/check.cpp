@@ -20,9 +20,8 @@ void KeepFirstError(void* arg, xmlErrorPtr error) {
   *first = "line " + std::to_string(error->line) + ": " + message;
 }
 
-}  // namespace
-
-std::string check_document(std::string_view document) {
+// The first problem of document, or "" when it is well-formed.
+std::string FirstProblem(std::string_view document) {
   initialise_libxml();
   if (document.size() > static_cast<std::size_t>(INT_MAX)) return "line 0: document too large to check";
   // The parser alone, without the reader's tree: building it looks each
@@ -41,5 +40,11 @@ std::string check_document(std::string_view document) {
   if (!well_formed && first.empty()) first = "line 0: not a well-formed document";
   return first;
 }
+
+}  // namespace
+
+Check well_formed(std::string_view document) { return Check::of(FirstProblem(document)); }
+
+std::string check_document(std::string_view document) { return well_formed(document).reason; }
 
 }  // namespace quilvane

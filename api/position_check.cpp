@@ -854,9 +854,13 @@ void Checker::qv_detail_init() { initialise_libxml(); }
 
 }  // namespace
 
-std::string check_positions(std::string_view document, std::string_view source, const Options& options) {
+Check positions_hold(std::string_view document, std::string_view source, const Options& options) {
   Checker checker(source, options);
-  return checker.Run(document);
+  return Check::of(checker.Run(document));
+}
+
+std::string check_positions(std::string_view document, std::string_view source, const Options& options) {
+  return positions_hold(document, source, options).reason;
 }
 
 }  // namespace quilvane

@@ -107,6 +107,7 @@ std::string default_schema_path() {
 struct Validator::Impl {
   xmlRelaxNGPtr schema = nullptr;
   std::string schema_error;
+  std::string first_problem(std::string_view document) const;
   ~Impl() {
     if (schema != nullptr) xmlRelaxNGFree(schema);
   }
@@ -146,8 +147,9 @@ Validator& Validator::operator=(Validator&&) noexcept = default;
 
 const std::string& Validator::schema_error() const { return impl_->schema_error; }
 
-std::string Validator::validate(std::string_view document) {
-  if (impl_->schema == nullptr) return "line 0: " + impl_->schema_error;
+// The first problem of document, or "" when it is valid.
+std::string Validator::Impl::first_problem(std::string_view document) const {
+  if (schema == nullptr) return "line 0: " + schema_error;
   if (document.size() > static_cast<std::size_t>(INT_MAX)) return "line 0: document too large to validate";
   xmlTextReaderPtr reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
                                                "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);
@@ -155,7 +157,7 @@ std::string Validator::validate(std::string_view document) {
   Problems problems;
   // The handler first: the reader hands it on to the validation it starts.
   xmlTextReaderSetStructuredErrorHandler(reader, KeepFirstProblem, &problems);
-  if (xmlTextReaderRelaxNGSetSchema(reader, impl_->schema) != 0) {
+  if (xmlTextReaderRelaxNGSetSchema(reader, schema) != 0) {
     xmlFreeTextReader(reader);
     return "line 0: the schema could not be applied";
   }
@@ -169,8 +171,16 @@ std::string Validator::validate(std::string_view document) {
   return problems.first.empty() ? "line 0: the document does not validate" : problems.first;
 }
 
+Check Validator::check(std::string_view document) { return Check::of(impl_->first_problem(document)); }
+
+std::string Validator::validate(std::string_view document) { return check(document).reason; }
+
+Check matches_schema(std::string_view document, std::string_view schema_path) {
+  return Validator(schema_path).check(document);
+}
+
 std::string validate_document(std::string_view document, std::string_view schema_path) {
-  return Validator(schema_path).validate(document);
+  return matches_schema(document, schema_path).reason;
 }
 
 }  // namespace quilvane

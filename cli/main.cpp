@@ -226,6 +226,7 @@ struct CommandLine {
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false, html = false;
+  bool list_options = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "30M";
   std::string schema, encoding, memory_limit;
@@ -260,6 +261,8 @@ void RegisterOptions(CLI::App& app, CommandLine& c) {
   };
   for (const auto& [name, value] : values) app.add_option(name, *value);
   app.add_option("inputs", c.inputs);
+  // Hidden (no group): the registered options, for the test that holds --help to them.
+  app.add_flag("--list-options", c.list_options)->group("");
 }
 
 Stop Parse(CLI::App& app, int argc, char** argv) {
@@ -278,8 +281,8 @@ Stop Parse(CLI::App& app, int argc, char** argv) {
   return std::nullopt;
 }
 
-// --help and --version.
-Stop Tell(const CommandLine& c) {
+// --help, --version and the hidden --list-options.
+Stop Tell(const CLI::App& app, const CommandLine& c) {
   if (c.help) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
@@ -287,6 +290,14 @@ Stop Tell(const CommandLine& c) {
   }
   if (c.version) {
     std::printf("quilvane %s\nlibxml2 %s\n", quilvane::version(), LIBXML_DOTTED_VERSION);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+  }
+  if (c.list_options) {
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->get_positional() || option->get_group().empty()) continue;
+      for (const std::string& name : option->get_snames()) std::printf("-%s\n", name.c_str());
+      for (const std::string& name : option->get_lnames()) std::printf("--%s\n", name.c_str());
+    }
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
   }
   return std::nullopt;
@@ -469,7 +480,7 @@ int Main(int argc, char** argv) {
   CommandLine c;
   RegisterOptions(app, c);
   if (Stop stop = Parse(app, argc, argv)) return *stop;
-  if (Stop stop = Tell(c)) return *stop;
+  if (Stop stop = Tell(app, c)) return *stop;
   RunSettings settings;
   InputOptions input_options;
   if (Stop stop = CheckValues(c, settings, input_options)) return *stop;

@@ -75,6 +75,44 @@ TEST(Validate, WhatIsNotADocumentFails) {
   for (const std::string& text : cases) EXPECT_NE(validator.validate(text), "") << text;
 }
 
+// The result forms and the older string forms agree on every outcome: each
+// check passes exactly when its string is empty, with that string as reason.
+TEST(Validate, EachCheckGivesAnOutcomeAndTheReasonItsStringFormGives) {
+  quilvane::Options with_positions;
+  with_positions.positions = true;
+  const std::string source = "Class C\nEnd Class\n";
+  const quilvane::Translation t = quilvane::translate(source, "c.vb", with_positions);
+  ASSERT_TRUE(t.ok());
+  std::string moved = t.document;  // a span that no longer holds
+  moved.replace(moved.find("p:offset=\"0\""), 12, "p:offset=\"3\"");
+  const std::vector<Broken> broken = BrokenDocuments();
+  ASSERT_FALSE(broken.empty());
+  std::vector<std::string> documents = {t.document, "", "<SourceFile", "<Other/>\n", broken.front().document};
+  quilvane::Validator validator(QV_SCHEMA);
+  int failed = 0;
+  for (const std::string& d : documents) {
+    SCOPED_TRACE(d.substr(0, 40));
+    const quilvane::Check formed = quilvane::well_formed(d);
+    EXPECT_EQ(formed.ok(), formed.reason.empty());
+    EXPECT_EQ(formed.reason, quilvane::check_document(d));
+    const quilvane::Check valid = validator.check(d);
+    EXPECT_EQ(valid.ok(), valid.reason.empty());
+    EXPECT_EQ(valid.reason, validator.validate(d));
+    EXPECT_EQ(quilvane::matches_schema(d, QV_SCHEMA).reason, valid.reason);
+    failed += !formed.ok() + !valid.ok();
+  }
+  EXPECT_TRUE(quilvane::well_formed(t.document).ok());
+  EXPECT_TRUE(validator.check(t.document).ok());
+  EXPECT_EQ(failed, 2 + 4);  // two are not documents; all but the translation fail the schema
+  for (const std::string& d : {t.document, moved}) {
+    const quilvane::Check held = quilvane::positions_hold(d, source, with_positions);
+    EXPECT_EQ(held.ok(), held.reason.empty());
+    EXPECT_EQ(held.reason, quilvane::check_positions(d, source, with_positions));
+  }
+  EXPECT_TRUE(quilvane::positions_hold(t.document, source, with_positions).ok());
+  EXPECT_FALSE(quilvane::positions_hold(moved, source, with_positions).ok());
+}
+
 TEST(Validate, MissingOrBadSchemaIsReportedNotValid) {
   fs::path bad = fs::temp_directory_path() / "qv-validate-bad.rng";
   std::ofstream(bad) << "<grammar xmlns='http://relaxng.org/ns/structure/1.0'><start><ref name='Nowhere'/></start></grammar>";

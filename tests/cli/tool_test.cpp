@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -376,16 +378,39 @@ TEST(XPath, SourcePrintsEachMatchAsWritten) {
 
 // ---- conventions -----------------------------------------------------------
 
-TEST(Options, HelpListsEveryOptionAndVersionNamesLibxml2) {
+// The list of options comes from the tool's own registry (the hidden
+// --list-options), so that an option added there and not to --help fails.
+TEST(Options, HelpAndTheManualPageListEveryRegisteredOptionAndVersionNamesLibxml2) {
   TempDir dir;
   const ToolRun help = RunTool(dir, "--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* option :
-       {"--output-dir", "--stdout", "--dump-tokens", "--jobs", "--files-from", "--null", "--follow", "--shard",
-        "--extended", "--conditional", "--define", "--xpath", "--xpath-xml", "--xpath-source", "--verify", "--report",
-        "--error-format", "--fail-on-syntax-error", "--max-input-size", "--encoding", "--quiet", "--version",
-        "--help", "Example"}) {
-    EXPECT_TRUE(Has(help.out, option)) << option;
+  EXPECT_TRUE(Has(help.out, "Example"));
+  const ToolRun listed = RunTool(dir, "--list-options");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> names;
+  for (std::size_t at = 0, end; (end = listed.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    names.push_back(listed.out.substr(at, end - at));
+  }
+  // Those every version of the tool has; a registry read wrong would lack them.
+  for (const char* known : {"-h", "--help", "--version", "-j", "--jobs", "--validate", "--schema", "--memory-limit"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), known), names.end()) << known;
+  }
+  EXPECT_EQ(std::find(names.begin(), names.end(), "--list-options"), names.end());
+  // name as a whole word: --xpath is not found in --xpath-xml, nor -j in --jobs.
+  auto has_name = [](const std::string& text, const std::string& name) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      const char before = at > 0 ? text[at - 1] : ' ';
+      const char after = at + name.size() < text.size() ? text[at + name.size()] : ' ';
+      if (before != '-' && after != '-' && after != '\\' && !std::isalnum(static_cast<unsigned char>(after))) return true;
+    }
+    return false;
+  };
+  const std::string manual = ReadAll(QV_MANUAL_PAGE);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(has_name(help.out, name)) << name;
+    std::string roff;  // the manual page writes each - as \-
+    for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_TRUE(has_name(manual, roff)) << name;
   }
   const ToolRun version = RunTool(dir, "--version");
   EXPECT_EQ(version.status, 0);

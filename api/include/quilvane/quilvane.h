@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Language, Define, Options and SyntaxError.
@@ -95,18 +96,35 @@ class Translator {
   std::unique_ptr<Impl> impl_;
 };
 
-// "" when document is a well-formed XML document, otherwise the first
-// problem as "line N: message".  Reads it as a stream: builds no tree.
-std::string check_document(std::string_view document);
+// What a check of a document found: ok(), or else the first problem in
+// reason.  The checks below return one; each has an older form that returns
+// the reason alone ("" when it passed).
+struct Check {
+  bool passed = true;
+  std::string reason;
+  bool ok() const { return passed; }
+  // Passed when problem is "", otherwise failed for it.
+  static Check of(std::string problem) {
+    const bool none = problem.empty();
+    return Check{none, std::move(problem)};
+  }
+};
 
-// "" when every position of document (made with Options::positions from
-// source with options) holds, otherwise the first violation as
+// Whether document is a well-formed XML document; the first problem as
+// "line N: message".  Reads it as a stream: builds no tree.
+Check well_formed(std::string_view document);
+std::string check_document(std::string_view document);  // well_formed(document).reason
+
+// Whether every position of document (made with Options::positions from
+// source with options) holds; the first violation as
 // "line N: element E: message": a span outside its parent's, siblings that
 // overlap or leave source order (but where the document reorders them), an
 // end before its start, a line or column that disagrees with the offset, a
 // token-level element whose source slice is not its token, or a token of
 // the input that lies in no element's span.
-std::string check_positions(std::string_view document, std::string_view source, const Options& options = {});
+Check positions_hold(std::string_view document, std::string_view source, const Options& options = {});
+std::string check_positions(std::string_view document, std::string_view source,
+                            const Options& options = {});  // positions_hold(...).reason
 
 // The schema of the documents (RELAX NG): share/quilvane/quilvane.rng in the
 // installation that holds the running program or this library, else the one
@@ -128,9 +146,10 @@ class Validator {
 
   // "" when the schema loaded, otherwise why it did not.
   const std::string& schema_error() const;
-  // "" when document is valid, otherwise its first problem, as
+  // Whether document is valid; its first problem as
   // "line N: element E: message" when it lies in an element.
-  std::string validate(std::string_view document);
+  Check check(std::string_view document);
+  std::string validate(std::string_view document);  // check(document).reason
 
  private:
   struct Impl;
@@ -138,7 +157,9 @@ class Validator {
 };
 
 // One check with a Validator of its own.
-std::string validate_document(std::string_view document, std::string_view schema_path = {});
+Check matches_schema(std::string_view document, std::string_view schema_path = {});
+std::string validate_document(std::string_view document,
+                              std::string_view schema_path = {});  // matches_schema(...).reason
 
 // The input bytes [offset, offset + length) as UTF-8, decoded as the
 // translation decodes source (UTF-16 by its byte-order mark; through the
