@@ -1,17 +1,69 @@
-// libxml2's process-wide set-up: the one place any part of the program does it.
+// libxml2's process-wide set-up: the one place any part of the program does
+// it, and where the messages nobody asked for are sent.
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
 #include <libxml/parser.h>
 #include <libxml/relaxng.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlschemastypes.h>
 
 #include <quilvane/quilvane.h>
 
 namespace quilvane {
 
+namespace {
+
+// Where libxml2's unasked messages go (null: libxml2's own default).
+std::atomic<void (*)(std::string_view)> g_tell{nullptr};
+
+void TellLine(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  const auto tell = g_tell.load();
+  if (!text.empty() && tell != nullptr) tell(text);
+}
+
+void TellGeneric(void*, const char* format, ...) {
+  // The generic channel comes in pieces; a line is told when it ends.
+  thread_local std::string pending;
+  char piece[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(piece, sizeof piece, format, args);
+  va_end(args);
+  pending += piece;
+  for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+    TellLine(std::string_view(pending).substr(0, end));
+    pending.erase(0, end + 1);
+  }
+}
+
+void TellStructured(void*, xmlErrorPtr error) {
+  if (error != nullptr && error->message != nullptr) TellLine(error->message);
+}
+
+}  // namespace
+
 void initialise_libxml() {
   // A function-local static runs the set-up once, whichever thread comes first;
   // the type tables are the ones schema parsing registers.
   static const bool initialised = (xmlInitParser(), xmlRelaxNGInitTypes(), xmlSchemaInitTypes(), true);
   (void)initialised;
+}
+
+void tell_libxml_messages(void (*tell)(std::string_view line)) {
+  initialise_libxml();
+  g_tell.store(tell);
+  // This thread's handlers, and the defaults of threads started later; a
+  // null handler is libxml2's own default.
+  const xmlGenericErrorFunc generic = tell != nullptr ? TellGeneric : nullptr;
+  const xmlStructuredErrorFunc structured = tell != nullptr ? TellStructured : nullptr;
+  xmlSetGenericErrorFunc(nullptr, generic);
+  xmlThrDefSetGenericErrorFunc(nullptr, generic);
+  xmlSetStructuredErrorFunc(nullptr, structured);
+  xmlThrDefSetStructuredErrorFunc(nullptr, structured);
 }
 
 }  // namespace quilvane

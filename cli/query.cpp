@@ -1,6 +1,5 @@
 #include "cli/query.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cctype>
@@ -38,29 +37,7 @@ class MessagesTo {
 
 // libxml2's messages that no caller asked for, told as the tool's own:
 // one "quilvane: libxml2: " line each, control bytes escaped.
-void Tell(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-  if (!text.empty()) std::fprintf(stderr, "quilvane: libxml2: %s\n", Printable(text).c_str());
-}
-
-void TellGeneric(void*, const char* format, ...) {
-  // The generic channel comes in pieces; a line is told when it ends.
-  thread_local std::string pending;
-  char piece[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(piece, sizeof piece, format, args);
-  va_end(args);
-  pending += piece;
-  for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-    Tell(std::string_view(pending).substr(0, end));
-    pending.erase(0, end + 1);
-  }
-}
-
-void TellStructured(void*, xmlErrorPtr error) {
-  if (error != nullptr && error->message != nullptr) Tell(error->message);
-}
+void Tell(std::string_view line) { std::fprintf(stderr, "quilvane: libxml2: %s\n", Printable(line).c_str()); }
 
 void KeepMessage(void* arg, xmlErrorPtr error) {
   auto* message = static_cast<std::string*>(arg);
@@ -312,12 +289,7 @@ std::string StaticProblem(const std::string& expression) {
 
 }  // namespace
 
-void TellLibxmlMessages() {
-  xmlSetGenericErrorFunc(nullptr, TellGeneric);
-  xmlThrDefSetGenericErrorFunc(nullptr, TellGeneric);
-  xmlSetStructuredErrorFunc(nullptr, TellStructured);
-  xmlThrDefSetStructuredErrorFunc(nullptr, TellStructured);
-}
+void TellLibxmlMessages() { quilvane::tell_libxml_messages(Tell); }
 
 Query::Query(const std::string& expression, QueryOutput output, bool keep_positions)
     : output_(output), keep_positions_(keep_positions) {

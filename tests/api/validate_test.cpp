@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <libxml/parser.h>
 
 #include <quilvane/quilvane.h>
 
@@ -111,6 +114,42 @@ TEST(Validate, EachCheckGivesAnOutcomeAndTheReasonItsStringFormGives) {
   }
   EXPECT_TRUE(quilvane::positions_hold(t.document, source, with_positions).ok());
   EXPECT_FALSE(quilvane::positions_hold(moved, source, with_positions).ok());
+}
+
+// The messages libxml2 gives when no caller captures them go, a line each,
+// where tell_libxml_messages sends them, on this thread and on threads
+// started later; null gives them back to libxml2.
+std::vector<std::string> g_told;
+std::mutex g_told_mutex;
+void Told(std::string_view line) {
+  std::lock_guard lock(g_told_mutex);
+  g_told.emplace_back(line);
+}
+
+TEST(Validate, UnaskedLibxmlMessagesGoWhereTheyAreSent) {
+  quilvane::tell_libxml_messages(Told);
+  auto parse_broken = [] { xmlFreeDoc(xmlReadMemory("<a>", 3, nullptr, nullptr, XML_PARSE_NONET)); };
+  auto told = [] {
+    std::lock_guard lock(g_told_mutex);
+    return g_told.size();
+  };
+  parse_broken();
+  const std::size_t one = told();
+  ASSERT_GT(one, 0u);
+  std::thread later(parse_broken);
+  later.join();
+  EXPECT_EQ(told(), 2 * one);
+  quilvane::tell_libxml_messages(nullptr);
+  ::testing::internal::CaptureStderr();
+  parse_broken();  // libxml2's own default again
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told(), 2 * one);
+  std::lock_guard lock(g_told_mutex);
+  EXPECT_NE(g_told.front().find("Premature end of data"), std::string::npos) << g_told.front();
+  for (const std::string& line : g_told) {
+    EXPECT_FALSE(line.empty());
+    EXPECT_NE(line.back(), '\n');
+  }
 }
 
 TEST(Validate, MissingOrBadSchemaIsReportedNotValid) {

@@ -33,6 +33,10 @@ inline constexpr std::string_view kPositionsNamespace = "urn:quilvane:positions"
 // calls it before its threads do: libxml2's lazy set-up is not safe when
 // threads start at once (two each register a type table and one leaks).
 void initialise_libxml();
+// The same, and every message libxml2 gives that no caller captures (its
+// process-wide handlers, on every thread) passed to tell a line at a time,
+// trailing white space removed; a null tell gives them back to libxml2.
+void tell_libxml_messages(void (*tell)(std::string_view line));
 
 // True when Options::encoding may name this code page.
 bool encoding_known(std::string_view name);
