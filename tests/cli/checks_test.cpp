@@ -27,9 +27,9 @@ TEST(Checks, AFailedCheckIsThatFilesFailureAndTheDocumentIsStillWritten) {
   qv::cli::RunSettings settings;
   settings.threads = 2;
   settings.quiet = true;
-  int calls = 0;
+  std::atomic<int> calls{0};  // the two workers call it at once
   settings.checks.push_back({"rejected", [&](std::string_view document, std::string_view) -> std::string {
-                               ++calls;
+                               calls.fetch_add(1);
                                return document.find("<Name>D</Name>") != std::string_view::npos ? "line 1: no D" : "";
                              }});
   std::vector<qv::cli::Job> jobs(2);
@@ -41,7 +41,7 @@ TEST(Checks, AFailedCheckIsThatFilesFailureAndTheDocumentIsStillWritten) {
   const int status = qv::cli::RunBatch(jobs, settings);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls.load(), 2);
   EXPECT_EQ(err, "quilvane: " + b + ": rejected: line 1: no D\n");
   EXPECT_NE(ReadAll(jobs[1].output).find("<Name>D</Name>"), std::string::npos);
   EXPECT_NE(ReadAll(jobs[0].output).find("<Name>C</Name>"), std::string::npos);
