@@ -112,17 +112,43 @@ struct Walker {
 };
 
 // One name for one file however it was written: "a.vb", "./a.vb" and
-// "d/../a.vb" are the same input.
-std::string Identity(const std::string& path) {
-  // A link that leads nowhere yet names the file an output may make there.
-  std::string end;
-  bool via_proc = false;
-  if (FollowLinks(path, &end, &via_proc) != 0) end = path;
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(end, ec), ec);
-  if (ec) return fs::absolute(end).lexically_normal().string();
-  return p.string();
-}
+// "d/../a.vb" are the same input.  Each folder is made canonical once: the
+// files of a code base share few folders, and making a path canonical asks
+// the system about every one of its parts.
+class Identities {
+ public:
+  std::string operator()(const std::string& path) {
+    // A link that leads nowhere yet names the file an output may make there.
+    std::string end;
+    bool via_proc = false;
+    if (FollowLinks(path, &end, &via_proc) != 0) return Whole(path);
+    if (via_proc) return Whole(end);
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(end, ec);
+    const fs::path leaf = absolute.filename();
+    if (ec || leaf.empty() || leaf == "." || leaf == "..") return Whole(end);
+    const std::string folder = absolute.parent_path().string();
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) {
+      fs::path canonical = fs::weakly_canonical(folder, ec);
+      if (ec) return Whole(end);
+      it = folders_.emplace(folder, canonical.string()).first;
+    }
+    // The leaf is no link (FollowLinks went past every one), so the folder's
+    // canonical name and the leaf are the whole path's.
+    return (fs::path(it->second) / leaf).string();
+  }
+
+ private:
+  static std::string Whole(const std::string& end) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(end, ec), ec);
+    if (ec) return fs::absolute(end).lexically_normal().string();
+    return p.string();
+  }
+
+  std::unordered_map<std::string, std::string> folders_;
+};
 
 using FileId = std::pair<dev_t, ino_t>;
 
@@ -142,10 +168,10 @@ struct InputIndex {
   std::unordered_map<std::string, const Job*> by_path;
   std::unordered_map<FileId, const Job*, FileIdHash> by_file;
 
-  explicit InputIndex(const std::vector<Job>& jobs) {
+  InputIndex(const std::vector<Job>& jobs, Identities& identity) {
     for (const Job& job : jobs) {
       if (job.path == "-" || !job.failure.empty()) continue;
-      by_path.emplace(Identity(job.path), &job);
+      by_path.emplace(identity(job.path), &job);
       struct stat st {};
       if (::stat(job.path.c_str(), &st) == 0) by_file.emplace(FileId{st.st_dev, st.st_ino}, &job);
     }
@@ -269,13 +295,14 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
   }
 
   std::vector<Job> jobs;
+  Identities identity;
   std::unordered_set<std::string> seen;
   std::unordered_map<std::string, std::string> claimed;  // output identity -> first input
   for (Job& job : listed) {
-    if (job.path != "-" && !seen.insert(Identity(job.path)).second) continue;
+    if (job.path != "-" && !seen.insert(identity(job.path)).second) continue;
     if (job.failure.empty()) {
       const std::string key = options.mirror ? fs::path(job.output).lexically_normal().string()
-                                             : Identity(job.output);
+                                             : identity(job.output);
       auto [it, fresh] = claimed.emplace(key, job.path);
       if (!fresh) job.failure = "output " + job.shown_output + " is already written for " + it->second;
     }
@@ -283,13 +310,13 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
   }
   if (options.writes) {
     // No document replaces an input of the run, whichever comes first.
-    const InputIndex inputs(jobs);
+    const InputIndex inputs(jobs, identity);
     for (Job& job : jobs) {
       if (!job.failure.empty() || job.path == "-") continue;
       const std::string location = OutputLocation(job, options);
       struct stat st {};
       const bool exists = ::lstat(location.c_str(), &st) == 0;
-      if (const Job* input = inputs.Find(Identity(location), exists ? &st : nullptr)) {
+      if (const Job* input = inputs.Find(identity(location), exists ? &st : nullptr)) {
         job.failure = "output " + job.shown_output + " would replace the input " + input->path;
       }
     }
@@ -301,16 +328,19 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
 }
 
 std::string ClaimedInRun(const std::vector<Job>& jobs, const InputOptions& options, const std::string& path) {
-  const std::string identity = Identity(path);
+  Identities identity_of;
+  const std::string identity = identity_of(path);
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (const Job* input = InputIndex(jobs).Find(identity, exists ? &st : nullptr)) return "the input " + input->path;
+  if (const Job* input = InputIndex(jobs, identity_of).Find(identity, exists ? &st : nullptr)) {
+    return "the input " + input->path;
+  }
   if (!options.writes) return "";
   for (const Job& job : jobs) {
     if (!job.failure.empty() || job.path == "-") continue;
     const std::string location = OutputLocation(job, options);
     struct stat out {};
-    if (Identity(location) == identity ||
+    if (identity_of(location) == identity ||
         (exists && ::lstat(location.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)) {
       return "the document " + job.shown_output + " of " + job.path;
     }
