@@ -15,11 +15,12 @@ Exit 77 when no browser can be started.
 """
 import html
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "explorer"))
+import headless  # noqa: E402  the browser set-up the explorer test uses
 
 # The later of the page's own mark (the frame after the one that drew the
 # source and the tree) and the browser's first contentful paint.
@@ -31,27 +32,8 @@ PAINTED = ("return new Promise(done => { const look = () => {"
 
 def browser():
     try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.options import Options
-        from selenium.webdriver.chrome.service import Service
-    except ImportError:
-        sys.exit(77)
-    chromium = os.environ.get("QV_CHROMIUM") or next(
-        (p for p in map(shutil.which, ("chromium", "chromium-browser", "google-chrome")) if p), None)
-    driver = os.environ.get("QV_CHROMEDRIVER") or shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    if not chromium or not os.path.exists(driver):
-        sys.exit(77)
-    options = Options()
-    options.binary_location = chromium
-    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--window-size=1400,860"):
-        options.add_argument(flag)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="qv-chromium-"))
-    try:
-        return webdriver.Chrome(service=Service(driver), options=options)
-    except Exception:
+        return headless.start()
+    except headless.NoBrowser:
         sys.exit(77)
 
 

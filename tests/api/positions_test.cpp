@@ -151,26 +151,26 @@ struct Expected {
   std::size_t offset = 0, length = 0;
 };
 
-Expected Locate(const std::string& source, const std::string& spec) {
-  std::string before, text = spec, after;
-  const std::size_t bar = spec.find('|');
+Expected Locate(const std::string& source, const std::string& pattern) {
+  std::string before, text = pattern, after;
+  const std::size_t bar = pattern.find('|');
   if (bar != std::string::npos) {
-    const std::size_t bar2 = spec.find('|', bar + 1);
-    before = spec.substr(0, bar);
-    text = spec.substr(bar + 1, bar2 - bar - 1);
-    after = spec.substr(bar2 + 1);
+    const std::size_t bar2 = pattern.find('|', bar + 1);
+    before = pattern.substr(0, bar);
+    text = pattern.substr(bar + 1, bar2 - bar - 1);
+    after = pattern.substr(bar2 + 1);
   }
   std::size_t from = 0, to = 0;
   const std::size_t dots = text.find("...");
   if (dots != std::string::npos) {
     from = source.find(before + text.substr(0, dots));
-    EXPECT_NE(from, std::string::npos) << spec;
+    EXPECT_NE(from, std::string::npos) << pattern;
     from += before.size();
     const std::string last = text.substr(dots + 3);
     to = source.find(last, from) + last.size();
   } else {
     from = source.find(before + text + after);
-    EXPECT_NE(from, std::string::npos) << spec;
+    EXPECT_NE(from, std::string::npos) << pattern;
     from += before.size();
     to = from + text.size();
   }
@@ -179,7 +179,7 @@ Expected Locate(const std::string& source, const std::string& spec) {
 
 struct SpanRow {
   std::string element;
-  std::string spec;  // the text the span covers (see Locate)
+  std::string covers;  // the text the span covers (see Locate)
 };
 
 void ExpectSpans(const std::string& source, const quilvane::Options& options, const std::vector<SpanRow>& rows) {
@@ -188,7 +188,7 @@ void ExpectSpans(const std::string& source, const quilvane::Options& options, co
   const auto t = quilvane::translate(source, "t.vb", with);
   ASSERT_TRUE(t.ok()) << t.reason;
   for (const auto& row : rows) {
-    const Expected want = Locate(source, row.spec);
+    const Expected want = Locate(source, row.covers);
     bool seen = false;
     std::string got;
     for (const auto& f : Elements(t.document, row.element)) {
@@ -197,7 +197,7 @@ void ExpectSpans(const std::string& source, const quilvane::Options& options, co
                       f.offset == static_cast<std::int64_t>(want.offset) &&
                       f.length == static_cast<std::int64_t>(want.length));
     }
-    EXPECT_TRUE(seen) << row.element << " over \"" << row.spec << "\": want " << want.start << "-" << want.end
+    EXPECT_TRUE(seen) << row.element << " over \"" << row.covers << "\": want " << want.start << "-" << want.end
                       << " @" << want.offset << "+" << want.length << ", have" << got;
   }
 }

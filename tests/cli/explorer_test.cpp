@@ -12,6 +12,10 @@
 
 namespace {
 
+using qv::testing::Has;
+using qv::testing::JsonLines;
+using qv::testing::kOpenBlock;
+using qv::testing::kSyntaxError;
 using qv::testing::ReadAll;
 using qv::testing::RunTool;
 using qv::testing::TempDir;
@@ -20,8 +24,6 @@ using qv::testing::ToolRun;
 namespace fs = std::filesystem;
 
 constexpr const char* kClean = "Module M\n    Sub S()\n        F(1)\n    End Sub\nEnd Module\n";
-constexpr const char* kSyntaxError = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";
-constexpr const char* kOpenBlock = "Module M\nSub S()\n";
 constexpr const char* kDataOpen = "<script type=\"application/json\" id=\"qv-data\">";
 
 std::size_t Count(const std::string& text, const std::string& part) {

@@ -15,6 +15,10 @@
 
 namespace {
 
+using qv::testing::Has;
+using qv::testing::JsonLines;
+using qv::testing::kOpenBlock;
+using qv::testing::kSyntaxError;
 using qv::testing::ReadAll;
 using qv::testing::RunTool;
 using qv::testing::TempDir;
@@ -23,21 +27,11 @@ using qv::testing::ToolRun;
 namespace fs = std::filesystem;
 
 constexpr const char* kClean = "Class C\nEnd Class\n";
-constexpr const char* kSyntaxError = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string CommentLines(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += "' a comment line long enough to make a large input file\n";
   return text;
-}
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
 }
 
 // Runs the tool with a shell command line around it (QV_TOOL is the tool);

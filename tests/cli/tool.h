@@ -5,11 +5,30 @@
 
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/host/temp_dir.h"
 
 namespace qv::testing {
+
+// Inputs the tool tests share: one with a syntax error on line 3, one that
+// ends inside an open block.
+inline constexpr const char* kSyntaxError = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";
+inline constexpr const char* kOpenBlock = "Module M\nSub S()\n";
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A report's lines, each parsed as JSON.
+inline std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
 
 struct ToolRun {
   int status;

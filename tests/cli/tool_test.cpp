@@ -23,6 +23,10 @@
 
 namespace {
 
+using qv::testing::Has;
+using qv::testing::JsonLines;
+using qv::testing::kOpenBlock;
+using qv::testing::kSyntaxError;
 using qv::testing::ReadAll;
 using qv::testing::RunTool;
 using qv::testing::TempDir;
@@ -32,17 +36,6 @@ using qv::testing::Tree;
 namespace fs = std::filesystem;
 
 constexpr const char* kClean = "Class C\nEnd Class\n";
-constexpr const char* kSyntaxError = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";
-constexpr const char* kOpenBlock = "Module M\nSub S()\n";
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
 
 std::string CommentLines(int count) {
   std::string text;

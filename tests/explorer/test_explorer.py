@@ -16,6 +16,8 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
+import headless
+
 SKIP = 77
 P = "{urn:quilvane:positions}"
 TOOL = os.environ.get("QV_TOOL", "quilvane")
@@ -46,29 +48,9 @@ def no_browser(reason):
 
 def start_browser():
     try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.options import Options
-        from selenium.webdriver.chrome.service import Service
-    except ImportError as e:
-        no_browser("selenium is not importable by %s (%s); install python3-selenium" % (sys.executable, e))
-    chromium = os.environ.get("QV_CHROMIUM") or next(
-        (p for p in map(shutil.which, ("chromium", "chromium-browser", "google-chrome")) if p), None)
-    driver = os.environ.get("QV_CHROMEDRIVER") or shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    if not chromium or not os.path.exists(driver):
-        no_browser("no chromium and chromedriver found (install chromium and chromium-driver)")
-    options = Options()
-    options.binary_location = chromium
-    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--window-size=1400,860"):
-        options.add_argument(flag)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="qv-chromium-"))
-    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-    try:
-        return webdriver.Chrome(service=Service(driver), options=options)
-    except Exception as e:  # the driver's own error types vary by version
-        no_browser("the browser did not start: %s" % str(e).splitlines()[0])
+        return headless.start(performance_log=True)
+    except headless.NoBrowser as e:
+        no_browser(str(e))
 
 
 def tool(*args, cwd=None):
