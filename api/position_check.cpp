@@ -633,7 +633,13 @@ class Checker {
       // An escaped name is written without its brackets; a region's name
       // is its string between single quotes.
       const bool region = !stack_.empty() && stack_.back().name == "StartRegionDirective";
-      if (region ? text != "'" + slice + "'" : !f.has_elements && slice != text && slice != "[" + text + "]") {
+      // A line number as a label is written as its sign and digits, without
+      // the literal's type character (10L:).
+      const bool label = !stack_.empty() && stack_.back().name == "Label" && slice.size() > text.size() &&
+                         slice.size() <= text.size() + 2 && slice.compare(0, text.size(), text) == 0 &&
+                         slice.find_first_not_of("SILUDFRsiludfr%&@!#", text.size()) == std::string::npos;
+      if (region ? text != "'" + slice + "'"
+                 : !f.has_elements && !label && slice != text && slice != "[" + text + "]") {
         differs("not its name as written");
       }
       return;
