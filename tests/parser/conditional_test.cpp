@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,8 +163,16 @@ TEST(Conditional, UnbalancedDirectivesAreReportedAtTheirLines) {
 TEST(Conditional, NumbersInDirectivesIgnoreTheLocale) {
   const char* const previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous != nullptr ? previous : "C";
-  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                     std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+  bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
+               std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+#ifdef QV_TEST_LOCALE_DIR
+  if (!comma) {
+    // The build makes one when the system has none; glibc reads LOCPATH at each call.
+    setenv("LOCPATH", QV_TEST_LOCALE_DIR, 1);
+    comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+  }
+#endif
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
   auto p = parse_conditional("#If LEVEL = 2.5 And 1.5E1 = 15 Then\nModule Yes\nEnd Module\n#End If\n",
                              {{"LEVEL", "2.5"}});
