@@ -37,8 +37,9 @@ foreach(lib quilvane_static quilvane_shared)
   target_compile_features(${lib} INTERFACE cxx_std_20)
   set_target_properties(${lib} PROPERTIES OUTPUT_NAME quilvane LINKER_LANGUAGE CXX)
 endforeach()
-target_link_libraries(quilvane_static INTERFACE LibXml2::LibXml2 ICU::uc Threads::Threads)
-target_link_libraries(quilvane_shared PRIVATE LibXml2::LibXml2 ICU::uc Threads::Threads)
+# ICU is read at build time only (the scanner's table of name characters).
+target_link_libraries(quilvane_static INTERFACE LibXml2::LibXml2 Threads::Threads)
+target_link_libraries(quilvane_shared PRIVATE LibXml2::LibXml2 Threads::Threads)
 # Only the quilvane:: interface is exported; the layers' symbols stay inside.
 target_link_options(quilvane_shared PRIVATE
   -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/exports.map -Wl,--no-undefined)

@@ -1,40 +1,37 @@
 #include "scanner/unicode.h"
 
-#include <unicode/uchar.h>
+// ICU's header alone, for its inline UTF-8 decoding; nothing of ICU is linked.
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace qv {
 
 namespace {
 
-bool is_letter(UChar32 c) {
-  switch (u_charType(c)) {
-    case U_UPPERCASE_LETTER:
-    case U_LOWERCASE_LETTER:
-    case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
-    case U_LETTER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
+// ICU's classes, written into the build tree by unicode_classes.cpp.
+struct Range {
+  std::uint32_t first, last;
+  std::uint8_t kind;  // 1: a letter (Lu Ll Lt Lm Lo Nl), 2: Mn Mc Nd Pc
+};
+
+constexpr Range kRanges[] = {
+#include "unicode_classes.inc"
+};
+
+int kind_of(std::uint32_t c) {
+  const Range* r = std::upper_bound(std::begin(kRanges), std::end(kRanges), c,
+                                    [](std::uint32_t v, const Range& x) { return v < x.first; });
+  if (r == std::begin(kRanges)) return 0;
+  --r;
+  return c <= r->last ? r->kind : 0;
 }
 
-bool is_part(UChar32 c) {
-  if (is_letter(c)) return true;
-  switch (u_charType(c)) {
-    case U_NON_SPACING_MARK:
-    case U_COMBINING_SPACING_MARK:
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_CONNECTOR_PUNCTUATION:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_letter(std::uint32_t c) { return kind_of(c) == 1; }
+
+bool is_part(std::uint32_t c) { return kind_of(c) != 0; }
 
 bool is_ascii_letter(UChar32 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
