@@ -1,5 +1,10 @@
 #include "parser/actions.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parser/automaton.h"
 #include "runtime/fragments.h"
 
 namespace qv {
@@ -54,6 +59,23 @@ Text Actions::internal_error_element(const char* what, const char* skip_to, Text
   Text message = J({"error parsing ", ctx.pool.literal(what), " (skip to ", ctx.pool.literal(skip_to),
                     ") : ", token != nullptr ? token : ctx.pool.copy(ctx.scanner.token())});
   return J({"<InternalError", line_number(), ">", cdata(message), "</InternalError>"});
+}
+
+Text Actions::missing_accessors(int given, Text first, Text second) {
+  static constexpr std::pair<int, const char*> kAccessors[] = {
+      {kAddHandler, "AddHandler"}, {kRemoveHandler, "RemoveHandler"}, {kRaiseEvent, "RaiseEvent"}};
+  std::vector<const char*> missing;
+  for (const auto& [kind, name] : kAccessors) {
+    if ((given & kind) == 0) missing.push_back(name);
+  }
+  std::string message = "'Custom Event' lacks its ";
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) message += i + 1 == missing.size() ? " and " : ", ";
+    message += missing[i];
+  }
+  report_parse_error(ctx, message);
+  if (first == nullptr) return ctx.pool.literal("");
+  return second == nullptr ? first : J({first, second});
 }
 
 Text Actions::optional_element(Text part, Piece open, Piece close) {

@@ -65,6 +65,11 @@ class Actions {
   // counts one error.  It names the scanner's current token, or token.
   Text internal_error_element(const char* what, const char* skip_to, Text token = nullptr);
 
+  // A Custom Event's accessors when some are missing (extended language):
+  // reports the missing ones and keeps the given ones in their order.
+  static constexpr int kAddHandler = 1, kRemoveHandler = 2, kRaiseEvent = 4;
+  Text missing_accessors(int given, Text first, Text second);
+
   // The optional parts of a numeric literal token, each "" when absent.
   Text literal_sign(SemanticValue& token);
   Text literal_value(SemanticValue& token);

@@ -299,3 +299,31 @@ preprocessor_directive_or_comment_line:
 	STRAY_END LINE_TERMINATOR
 		{ $$ = internal_error_element("block line without its block", "end of line", $1); }
 	;
+
+/* Recovery: a Custom Event that lacks accessors keeps those it has, in any
+   order; the missing ones are reported at its End Event.  Without these
+   rules the parse could not close the event, and the end of the input gave
+   up everything from the event on. */
+
+event_accessor_declarations:
+	/* EMPTY */
+		{ $$ = missing_accessors(0, nullptr, nullptr); }
+	| AddHandler_declaration
+		{ $$ = missing_accessors(kAddHandler, $1, nullptr); }
+	| RemoveHandler_declaration
+		{ $$ = missing_accessors(kRemoveHandler, $1, nullptr); }
+	| RaiseEvent_declaration
+		{ $$ = missing_accessors(kRaiseEvent, $1, nullptr); }
+	| AddHandler_declaration RemoveHandler_declaration
+		{ $$ = missing_accessors(kAddHandler | kRemoveHandler, $1, $2); }
+	| AddHandler_declaration RaiseEvent_declaration
+		{ $$ = missing_accessors(kAddHandler | kRaiseEvent, $1, $2); }
+	| RemoveHandler_declaration AddHandler_declaration
+		{ $$ = missing_accessors(kRemoveHandler | kAddHandler, $1, $2); }
+	| RemoveHandler_declaration RaiseEvent_declaration
+		{ $$ = missing_accessors(kRemoveHandler | kRaiseEvent, $1, $2); }
+	| RaiseEvent_declaration AddHandler_declaration
+		{ $$ = missing_accessors(kRaiseEvent | kAddHandler, $1, $2); }
+	| RaiseEvent_declaration RemoveHandler_declaration
+		{ $$ = missing_accessors(kRaiseEvent | kRemoveHandler, $1, $2); }
+	;

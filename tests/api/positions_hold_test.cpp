@@ -92,7 +92,7 @@ std::vector<Input> Inputs() {
                     "Module M\nSub S()\nx = rs![N] + Me![N]\nx = \xD0\xA1\xD1\x87!y + a!\xD0\xA1\xD1\x87\n"
                     "x = a\xE2\x80\x9C" "b\xE2\x80\x9D\nEnd Sub\nEnd Module\n",
                     extended});
-  // Blocks left open at the end: what they held is given up, not covered.
+  // A custom event that lacks an accessor keeps what it has, and what follows.
   inputs.push_back({"incomplete custom event (extended)",
                     ReadAll(fs::path(QV_GOLDEN_DIR) / "members" / "incomplete_custom_event.vb"), extended});
   inputs.push_back({"sample with CR LF", Replaced(ReadAll(QV_SAMPLE), "\n", "\r\n"), plain});

@@ -72,8 +72,9 @@ TEST(Recovery, EveryInputGivesADocumentThatKeepsItsStatements) {
       {"end inside an array initializer", "Module M\nSub S()\nDim a = {1, 2", {"<Name>S</Name>"}, {"", "", ""}},
       {"end inside an attribute", "<Assembly: A(1", {"<SourceFile"}, {""}},
       {"end inside a custom event", "Class C\nCustom Event E As H\nAddHandler(ByVal v As H)\n",
-       {"<Name>C</Name>"},
-       {"'AddHandler' opened on line 3 is not closed", "", "'Class' opened on line 1 is not closed"}},
+       {"<Name>C</Name>", "<Name>E</Name>", "<AddHandlerDeclaration>"},
+       {"'AddHandler' opened on line 3 is not closed", "'Event' opened on line 2 is not closed",
+        "'Custom Event' lacks its RemoveHandler and RaiseEvent", "'Class' opened on line 1 is not closed"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
