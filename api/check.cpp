@@ -4,6 +4,9 @@
 #include <libxml/parser.h>
 
 #include <quilvane/quilvane.h>
+#include <quilvane/run.h>
+
+#include "api/libxml.h"
 
 
 namespace quilvane {
@@ -14,10 +17,9 @@ namespace {
 // that threads checking at once never share one.
 void KeepFirstError(void* arg, xmlErrorPtr error) {
   auto* first = static_cast<std::string*>(arg);
-  if (error == nullptr || error->level < XML_ERR_ERROR || !first->empty()) return;
-  std::string message = error->message != nullptr ? error->message : "XML error";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  *first = "line " + std::to_string(error->line) + ": " + message;
+  const LibxmlMessage m = MessageOf(error);
+  if (error == nullptr || !m.error || !first->empty()) return;
+  *first = "line " + std::to_string(m.line) + ": " + (m.has_text ? std::string(m.text) : "XML error");
 }
 
 // The first problem of document, or "" when it is well-formed.

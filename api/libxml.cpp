@@ -11,6 +11,9 @@
 #include <libxml/xmlschemastypes.h>
 
 #include <quilvane/quilvane.h>
+#include <quilvane/run.h>
+
+#include "api/libxml.h"
 
 namespace quilvane {
 
@@ -64,6 +67,49 @@ void tell_libxml_messages(void (*tell)(std::string_view line)) {
   xmlThrDefSetGenericErrorFunc(nullptr, generic);
   xmlSetStructuredErrorFunc(nullptr, structured);
   xmlThrDefSetStructuredErrorFunc(nullptr, structured);
+}
+
+LibxmlMessage MessageOf(const xmlError* error) {
+  LibxmlMessage m;
+  if (error == nullptr) return m;
+  m.error = error->level >= XML_ERR_ERROR;
+  m.schema_validity = error->domain == XML_FROM_RELAXNGV;
+  m.line = error->line;
+  m.node = error->str1;
+  m.has_text = error->message != nullptr;
+  if (m.has_text) {
+    std::string_view text = error->message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    m.text = text;
+  }
+  return m;
+}
+
+namespace {
+
+void PassOn(void* capture, xmlErrorPtr error) {
+  if (error == nullptr) return;
+  auto* to = static_cast<LibxmlMessagesTo*>(capture);
+  to->Pass(MessageOf(error));
+}
+
+}  // namespace
+
+LibxmlMessagesTo::LibxmlMessagesTo(Keep keep, void* context)
+    : keep_(keep),
+      context_(context),
+      saved_(reinterpret_cast<void (*)()>(xmlStructuredError)),
+      saved_context_(xmlStructuredErrorContext) {
+  xmlSetStructuredErrorFunc(this, PassOn);
+}
+
+LibxmlMessagesTo::~LibxmlMessagesTo() {
+  xmlSetStructuredErrorFunc(saved_context_, reinterpret_cast<xmlStructuredErrorFunc>(saved_));
+}
+
+void LibxmlMessagesTo::KeepFirstText(void* first, const LibxmlMessage& message) {
+  auto* kept = static_cast<std::string*>(first);
+  if (message.has_text && kept->empty()) *kept = message.text;
 }
 
 }  // namespace quilvane

@@ -14,6 +14,9 @@
 #include <libxml/xmlreader.h>
 
 #include <quilvane/quilvane.h>
+#include <quilvane/run.h>
+
+#include "api/libxml.h"
 
 
 namespace quilvane {
@@ -56,39 +59,26 @@ struct Problems {
 // After the first problem a streaming validation reports every later node
 // as unexpected, so only the first is kept, preferably one that names the
 // element at fault: "line N: element E: message".
-void KeepFirstProblem(void* arg, xmlErrorPtr error) {
+void KeepFirstProblem(void* arg, const LibxmlMessage& m) {
   auto* problems = static_cast<Problems*>(arg);
-  if (error == nullptr || error->level < XML_ERR_ERROR || !problems->first_element.empty()) return;
-  std::string message = error->message != nullptr ? error->message : "XML error";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  if (!m.error || !problems->first_element.empty()) return;
+  std::string message = m.has_text ? std::string(m.text) : "XML error";
   // libxml2 writes this before the reason.
   constexpr std::string_view kPrefix = "Relax-NG validity error : ";
   if (message.rfind(kPrefix, 0) == 0) message.erase(0, kPrefix.size());
-  std::string line = "line " + std::to_string(error->line) + ": ";
+  std::string line = "line " + std::to_string(m.line) + ": ";
   // libxml2 names text nodes " TODO ".
-  std::string_view element = error->domain == XML_FROM_RELAXNGV && error->str1 != nullptr ? error->str1 : "";
+  std::string_view element = m.schema_validity && m.node != nullptr ? m.node : "";
   if (!element.empty() && element.find("TODO") == std::string_view::npos) {
     problems->first_element = line + "element " + std::string(element) + ": " + message;
   }
   if (problems->first.empty()) problems->first = line + message;
 }
 
-// Reading the schema file goes through libxml2's handler of the calling
-// thread, not the parser context's: held here for the load alone.
-class ThreadErrorsTo {
- public:
-  explicit ThreadErrorsTo(Problems* problems)
-      : saved_(xmlStructuredError), saved_context_(xmlStructuredErrorContext) {
-    xmlSetStructuredErrorFunc(problems, KeepFirstProblem);
-  }
-  ~ThreadErrorsTo() { xmlSetStructuredErrorFunc(saved_context_, saved_); }
-  ThreadErrorsTo(const ThreadErrorsTo&) = delete;
-  ThreadErrorsTo& operator=(const ThreadErrorsTo&) = delete;
-
- private:
-  xmlStructuredErrorFunc saved_;
-  void* saved_context_;
-};
+// The same as a parser context's handler.
+void KeepFirstProblemOf(void* arg, xmlErrorPtr error) {
+  if (error != nullptr) KeepFirstProblem(arg, MessageOf(error));
+}
 
 }  // namespace
 
@@ -132,9 +122,11 @@ Validator::Validator(std::string_view schema_path) : impl_(std::make_unique<Impl
     return;
   }
   Problems problems;
-  xmlRelaxNGSetParserStructuredErrors(parser, KeepFirstProblem, &problems);
+  xmlRelaxNGSetParserStructuredErrors(parser, KeepFirstProblemOf, &problems);
   {
-    ThreadErrorsTo to(&problems);
+    // Reading the schema file goes through the thread's handler, not the
+    // parser context's: held here for the load alone.
+    LibxmlMessagesTo to(KeepFirstProblem, &problems);
     impl_->schema = xmlRelaxNGParse(parser);
   }
   xmlRelaxNGFreeParserCtxt(parser);
@@ -156,7 +148,7 @@ std::string Validator::Impl::first_problem(std::string_view document) const {
   if (reader == nullptr) return "line 0: out of memory";
   Problems problems;
   // The handler first: the reader hands it on to the validation it starts.
-  xmlTextReaderSetStructuredErrorHandler(reader, KeepFirstProblem, &problems);
+  xmlTextReaderSetStructuredErrorHandler(reader, KeepFirstProblemOf, &problems);
   if (xmlTextReaderRelaxNGSetSchema(reader, schema) != 0) {
     xmlFreeTextReader(reader);
     return "line 0: the schema could not be applied";

@@ -12,6 +12,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <quilvane/quilvane.h>
+#include <quilvane/run.h>
 
 #include "cli/text.h"
 
@@ -19,32 +20,9 @@ namespace qv::cli {
 
 namespace {
 
-// The thread's own libxml2 error handler for a while, then the one before.
-class MessagesTo {
- public:
-  explicit MessagesTo(std::string* message) : saved_(xmlStructuredError), saved_context_(xmlStructuredErrorContext) {
-    xmlSetStructuredErrorFunc(message, Keep);
-  }
-  ~MessagesTo() { xmlSetStructuredErrorFunc(saved_context_, saved_); }
-  MessagesTo(const MessagesTo&) = delete;
-  MessagesTo& operator=(const MessagesTo&) = delete;
-
- private:
-  static void Keep(void* arg, xmlErrorPtr error);
-  xmlStructuredErrorFunc saved_;
-  void* saved_context_;
-};
-
 // libxml2's messages that no caller asked for, told as the tool's own:
 // one "quilvane: libxml2: " line each, control bytes escaped.
 void Tell(std::string_view line) { std::fprintf(stderr, "quilvane: libxml2: %s\n", Printable(line).c_str()); }
-
-void KeepMessage(void* arg, xmlErrorPtr error) {
-  auto* message = static_cast<std::string*>(arg);
-  if (error == nullptr || !message->empty() || error->message == nullptr) return;
-  *message = error->message;
-  while (!message->empty() && (message->back() == '\n' || message->back() == ' ')) message->pop_back();
-}
 
 // The node's string value on one line: white space runs become one space.
 std::string OneLine(const xmlChar* text) {
@@ -161,8 +139,6 @@ void AppendNodeXml(xmlDocPtr doc, xmlNodePtr node, bool keep_positions, std::str
   out += '\n';
   xmlBufferFree(buffer);
 }
-
-void MessagesTo::Keep(void* arg, xmlErrorPtr error) { KeepMessage(arg, error); }
 
 // The arguments each XPath 1.0 function takes (-1: any number more).
 struct Arity {
@@ -294,7 +270,7 @@ void TellLibxmlMessages() { quilvane::tell_libxml_messages(Tell); }
 Query::Query(const std::string& expression, QueryOutput output, bool keep_positions)
     : output_(output), keep_positions_(keep_positions) {
   {
-    MessagesTo messages(&error_);
+    quilvane::LibxmlMessagesTo messages(quilvane::LibxmlMessagesTo::KeepFirstText, &error_);
     compiled_ = xmlXPathCompile(BAD_CAST expression.c_str());
   }
   if (compiled_ == nullptr) {
@@ -321,7 +297,7 @@ long Query::Run(std::string_view document, std::string_view source, const std::s
     return -1;
   }
   std::string message;
-  MessagesTo messages(&message);
+  quilvane::LibxmlMessagesTo messages(quilvane::LibxmlMessagesTo::KeepFirstText, &message);
   xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
                                 XML_PARSE_NONET | XML_PARSE_HUGE);
   long matches = -1;

@@ -12,6 +12,7 @@
 #include <libxml/parser.h>
 
 #include <quilvane/quilvane.h>
+#include <quilvane/run.h>
 
 namespace {
 
@@ -150,6 +151,46 @@ TEST(Validate, UnaskedLibxmlMessagesGoWhereTheyAreSent) {
     EXPECT_FALSE(line.empty());
     EXPECT_NE(line.back(), '\n');
   }
+}
+
+// A capture takes the thread's messages while it lives, the innermost one
+// first, and gives the handler back as it was: afterwards they go where
+// tell_libxml_messages sends them again.  Its first text has no line end.
+TEST(Validate, CapturedLibxmlMessagesReturnTheHandlerBefore) {
+  quilvane::tell_libxml_messages(Told);
+  auto parse_broken = [](const char* text) {
+    xmlFreeDoc(xmlReadMemory(text, static_cast<int>(std::string_view(text).size()), nullptr, nullptr, XML_PARSE_NONET));
+  };
+  auto told = [] {
+    std::lock_guard lock(g_told_mutex);
+    return g_told.size();
+  };
+  const std::size_t before = told();
+  std::string outer, inner;
+  std::vector<quilvane::LibxmlMessage> seen;
+  {
+    quilvane::LibxmlMessagesTo to_outer(quilvane::LibxmlMessagesTo::KeepFirstText, &outer);
+    {
+      quilvane::LibxmlMessagesTo to_inner(
+          [](void* context, const quilvane::LibxmlMessage& m) {
+            static_cast<std::vector<quilvane::LibxmlMessage>*>(context)->push_back(m);
+          },
+          &seen);
+      parse_broken("<a>");
+    }
+    parse_broken("<b></c>");
+    parse_broken("<a>");  // a second message: the first text is kept
+  }
+  EXPECT_EQ(told(), before);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(seen.front().error);
+  EXPECT_EQ(seen.front().line, 1);
+  EXPECT_TRUE(seen.front().has_text);
+  EXPECT_NE(outer.find("mismatch"), std::string::npos) << outer;
+  EXPECT_NE(outer.back(), '\n');
+  parse_broken("<a>");
+  EXPECT_GT(told(), before);
+  quilvane::tell_libxml_messages(nullptr);
 }
 
 TEST(Validate, MissingOrBadSchemaIsReportedNotValid) {

@@ -43,6 +43,30 @@ int CloseFile(int fd);
 // of the write that failed.
 int WriteAll(int fd, std::string_view bytes);
 
+// ---- Results ---------------------------------------------------------------
+
+// What a fallible operation that also gives a value returns: the value, or
+// why there is none.  An operation with no value to give returns a Check.
+template <class T, class Failure = std::string>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
+  static Result Failed(Failure why) {
+    Result r;
+    r.failure_ = std::move(why);
+    return r;
+  }
+  bool ok() const { return value_.has_value(); }
+  T& value() { return *value_; }
+  const T& value() const { return *value_; }
+  const Failure& failure() const { return failure_; }
+
+ private:
+  Result() = default;
+  std::optional<T> value_;
+  Failure failure_;
+};
+
 // ---- Atomic output files -------------------------------------------------
 
 // Installs the SIGINT and SIGTERM handlers that remove every live temporary
@@ -364,6 +388,44 @@ class OrderedBatch {
   std::size_t latest_ = 0;
   bool stop_ = false;
   std::vector<std::thread> threads_;  // last: joined before the rest goes
+};
+
+// ---- libxml2's messages on one thread ---------------------------------------
+
+// One message libxml2 raised, in the library's own terms.
+struct LibxmlMessage {
+  bool error = false;             // an error or a fatal error, not a warning
+  bool schema_validity = false;   // raised by validating against a RELAX NG schema
+  int line = 0;
+  const char* node = nullptr;     // for a schema validity error, the element's name (or null)
+  bool has_text = false;          // libxml2 gave a message text
+  std::string_view text;          // that text, without its trailing line end and spaces (for the call only)
+};
+
+// While one lives, the messages libxml2 raises through the calling thread's
+// own handler (those no parser context of the caller takes) go to keep with
+// context, not to tell_libxml_messages' receiver; then the handler before it
+// is back.  Used by the library's checks and the tool's queries.
+class LibxmlMessagesTo {
+ public:
+  using Keep = void (*)(void* context, const LibxmlMessage& message);
+  LibxmlMessagesTo(Keep keep, void* context);
+  ~LibxmlMessagesTo();
+  LibxmlMessagesTo(const LibxmlMessagesTo&) = delete;
+  LibxmlMessagesTo& operator=(const LibxmlMessagesTo&) = delete;
+
+  // The first message's text kept in *first (when it has one and *first is
+  // still empty): the keep of a caller that wants no more than that.
+  static void KeepFirstText(void* first, const LibxmlMessage& message);
+
+  // Where libxml2's handler hands each message.
+  void Pass(const LibxmlMessage& message) const { keep_(context_, message); }
+
+ private:
+  Keep keep_;
+  void* context_;
+  void (*saved_)();  // the handler before, its libxml2 type kept out of this header
+  void* saved_context_;
 };
 
 }  // namespace quilvane
