@@ -32,8 +32,6 @@ namespace qv::cli {
 
 namespace {
 
-constexpr std::size_t kErrorsInReport = 5;
-
 // What one file gave, kept until its turn to be told comes.
 struct FileResult {
   std::string err;  // standard error: the reports, then the messages
@@ -44,10 +42,12 @@ struct FileResult {
   bool broken = false;  // failed for want of a document or of its file
   bool wrote = false;
   long matches = 0;
-  std::vector<quilvane::SyntaxError> first_errors;
+  std::vector<quilvane::SyntaxError> errors;
   std::vector<std::string> warnings;
-  std::size_t reported_errors = 0;
   std::string reason;  // why no document was made
+  // Every failure's message as standard error tells it (or would, when a
+  // syntax-error report already explains it), unescaped.
+  std::vector<std::string> failures;
   std::uint64_t bytes_in = 0;
   std::uint64_t bytes_out = 0;
   double ms = 0;
@@ -100,6 +100,7 @@ class Worker {
   void Fail(FileResult& r, const std::string& text) {
     r.failed = true;
     r.broken = true;
+    r.failures.push_back(text);
     if (!suppress_) r.err += "quilvane: " + Printable(text) + "\n";
   }
 
@@ -199,7 +200,7 @@ class Worker {
     if (!t.ok()) {
       file_.Abort();
       r.reason = "no document: " + t.reason;
-      return Fail(r, name + ": no document: " + t.reason);
+      return Fail(r, Shown(job) + ": no document: " + t.reason);
     }
     if (settings_.fail_on_syntax_error && (t.error_elements > 0 || !t.errors.empty())) r.failed = true;
     if (!Holds()) {
@@ -287,16 +288,20 @@ class Worker {
   void TellTranslation(const quilvane::Translation& t, const std::string& name, FileResult& r) {
     r.lines = t.lines;
     r.syntax_errors = t.error_elements;
-    for (std::size_t i = 0; i < t.errors.size() && i < kErrorsInReport; ++i) r.first_errors.push_back(t.errors[i]);
-    r.reported_errors = t.errors.size();
-    if (settings_.error_format == ErrorFormat::Gnu) {
+    r.errors = t.errors;
+    const bool told = settings_.error_reports && !t.reports.empty();
+    if (!settings_.error_reports) {
+      // Counted and kept for the report, not told.
+    } else if (settings_.error_format == ErrorFormat::Gnu) {
       for (const auto& e : t.errors) r.err += GnuLine(name, e);
     } else {
       for (const auto& report : t.reports) r.err += report;
     }
     for (const auto& w : t.warnings) r.err += "quilvane: " + Printable(name + ": warning: " + w) + "\n";
     r.warnings = t.warnings;
-    suppress_ = settings_.to_stdout && !t.reports.empty();
+    // With --stdout a report that was told explains the failure; one that
+    // was not leaves the failure's own message to tell it.
+    suppress_ = settings_.to_stdout && told;
   }
 
   // A held document: checked, then queried, shown or written (with its page).
@@ -347,7 +352,7 @@ class Worker {
 };
 
 const char* Status(const FileResult& r) {
-  return r.broken ? "failed" : r.syntax_errors > 0 || !r.first_errors.empty() ? "syntax-errors" : "ok";
+  return r.broken ? "failed" : r.syntax_errors > 0 || !r.errors.empty() ? "syntax-errors" : "ok";
 }
 
 IndexRow RowOf(const Job& job, const FileResult& r, const std::string& index) {
@@ -358,7 +363,7 @@ IndexRow RowOf(const Job& job, const FileResult& r, const std::string& index) {
   }
   row.status = Status(r);
   row.reason = r.reason;
-  row.syntax_errors = static_cast<long>(r.reported_errors);
+  row.syntax_errors = static_cast<long>(r.errors.size());
   row.internal_errors = r.syntax_errors;
   row.lines = r.lines;
   row.bytes = r.bytes_in;
@@ -381,6 +386,13 @@ std::string Json(const T& value) {
   return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// A failure's message without the "PATH: " that names the record's own
+// file; a message about another file (an output) keeps that file's name.
+std::string Reason(const std::string& path, const std::string& message) {
+  const std::string own = path + ": ";
+  return message.compare(0, own.size(), own) == 0 ? message.substr(own.size()) : message;
+}
+
 // The line is put together from scalars: destroying a json object or array
 // allocates, and memory running out there would end the process.
 std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
@@ -393,11 +405,19 @@ std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   line += ",\"output\":" + (wrote ? Json(job.shown_output) : std::string("null"));
   if (wrote && !IsUtf8(job.shown_output)) line += ",\"output_bytes\":" + Json(Base64(job.shown_output));
   line += ",\"status\":" + Json(Status(r));
+  if (!r.failures.empty()) {
+    line += ",\"reason\":" + Json(Reason(path, r.failures.front()));
+    if (r.failures.size() > 1) {
+      line += ",\"reasons\":[";
+      for (std::size_t i = 0; i < r.failures.size(); ++i) line += (i > 0 ? "," : "") + Json(Reason(path, r.failures[i]));
+      line += "]";
+    }
+  }
   line += ",\"lines\":" + Json(r.lines);
   line += ",\"syntax_errors\":" + Json(r.syntax_errors);
   line += ",\"errors\":[";
-  for (std::size_t i = 0; i < r.first_errors.size(); ++i) {
-    const auto& e = r.first_errors[i];
+  for (std::size_t i = 0; i < r.errors.size(); ++i) {
+    const auto& e = r.errors[i];
     if (i > 0) line += ',';
     // Token bytes read as the document reads them, not replaced.
     line += "{\"line\":" + Json(e.token_line) + ",\"column\":" + Json(e.column) +

@@ -40,6 +40,9 @@ struct RunSettings {
   bool to_stdout = false;
   int output_dirfd = -1;  // the output folder, or -1: outputs beside the inputs
   bool quiet = false;
+  // The syntax errors told on standard error (blocks or gnu lines); when
+  // false they still count and go into the report.
+  bool error_reports = true;
   bool progress = false;
   std::string report_path;
   ErrorFormat error_format = ErrorFormat::Block;

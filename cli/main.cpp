@@ -83,6 +83,8 @@ const char kHelp[] =
     "                            a FIFO or device is written in place, a link's target replaced)\n"
     "      --error-format FORMAT syntax errors as report blocks (block) or as PATH:LINE:COLUMN: lines (gnu)\n"
     "      --fail-on-syntax-error  count a file with syntax errors as a failure\n"
+    "      --no-error-reports    tell no syntax errors on standard error (blocks or gnu lines); they still\n"
+    "                            count in the summary, the exit status and --report (for --xpath runs)\n"
     "      --max-input-size SIZE refuse inputs larger than SIZE (K, M, G suffixes; default 30M)\n"
     "      --memory-limit SIZE   the memory the files in flight may take together (default: half of\n"
     "                            the physical memory, or the control group's limit if lower); a file\n"
@@ -226,7 +228,7 @@ struct CommandLine {
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false, html = false;
-  bool list_options = false;
+  bool list_options = false, no_error_reports = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "30M";
   std::string schema, encoding, memory_limit;
@@ -251,7 +253,7 @@ void RegisterOptions(CLI::App& app, CommandLine& c) {
       {"--follow", &c.follow},       {"--extended", &c.extended}, {"--conditional", &c.conditional},
       {"--positions", &c.positions}, {"--verify", &c.verify},     {"--html", &c.html},
       {"--validate", &c.validate},   {"-q,--quiet", &c.quiet},    {"--verbose", &c.verbose},
-      {"--fail-on-syntax-error", &c.fail_on_syntax},
+      {"--fail-on-syntax-error", &c.fail_on_syntax}, {"--no-error-reports", &c.no_error_reports},
   };
   for (const auto& [name, flag] : flags) app.add_flag(name, *flag);
   const std::pair<const char*, std::string*> values[] = {
@@ -385,6 +387,7 @@ Stop MakeSettings(const CommandLine& c, RunSettings& settings) {
   settings.threads = c.jobs;
   settings.to_stdout = c.to_stdout;
   settings.quiet = c.quiet;
+  settings.error_reports = !c.no_error_reports;
   settings.progress = ::isatty(STDERR_FILENO) == 1;
   settings.report_path = c.report;
   settings.error_format = c.error_format == "gnu" ? ErrorFormat::Gnu : ErrorFormat::Block;

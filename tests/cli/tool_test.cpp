@@ -307,6 +307,147 @@ TEST(Report, QuietKeepsOnlyReportsAndFailuresAndTheHintNamesExtended) {
   EXPECT_FALSE(Has(quiet.err, "hint")) << quiet.err;
 }
 
+// Each failed record's reason is its message on standard error, less
+// "quilvane: " and the file's own name; a message about an output keeps the
+// output's name.  Two failing checks give both, in order.
+TEST(Report, AFailedRecordCarriesTheReasonStandardErrorTells) {
+  TempDir dir;
+  dir.Write("a.vb", kClean);
+  dir.Write("c.vb", kOpenBlock);
+  dir.Write("big.vb", CommentLines(100));
+  dir.Write("o.vb", kClean);
+  dir.Write("o.xml/keep", "");  // a folder where o.vb's document goes
+  const ToolRun run = RunTool(dir, "--max-input-size 1K --report r.jsonl a.vb c.vb big.vb missing.vb o.vb");
+  EXPECT_EQ(run.status, 1);
+  const auto lines = JsonLines(ReadAll((dir.path() / "r.jsonl").string()));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_FALSE(lines[0].contains("reason")) << lines[0];
+  const struct {
+    std::size_t record;
+    const char* reason;
+  } failed[] = {
+      {1, "no document: the input ended inside the Sub opened on line 2"},
+      {2, nullptr},
+      {3, nullptr},
+      {4, nullptr},
+  };
+  for (const auto& f : failed) {
+    const auto& line = lines[f.record];
+    ASSERT_EQ(line["status"], "failed") << line;
+    ASSERT_TRUE(line["reason"].is_string()) << line;
+    const std::string reason = line["reason"];
+    if (f.reason) EXPECT_EQ(reason, f.reason);
+    const std::string path = line["path"];
+    const std::string told = "quilvane: " + (f.record == 4 ? "" : path + ": ") + reason + "\n";
+    EXPECT_TRUE(Has(run.err, told)) << told << " in " << run.err;
+    EXPECT_FALSE(line.contains("reasons")) << line;
+  }
+  EXPECT_EQ(lines[4]["reason"].get<std::string>().rfind("o.xml: cannot write: ", 0), 0u) << lines[4];
+
+  // With --stdout the report block alone explains it; the record still has the reason.
+  const ToolRun shown = RunTool(dir, "--stdout --report s.jsonl c.vb");
+  EXPECT_FALSE(Has(shown.err, "quilvane: c.vb:")) << shown.err;
+  const auto single = JsonLines(ReadAll((dir.path() / "s.jsonl").string()));
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0]["reason"], lines[1]["reason"]);
+
+  // A file that the schema refuses and whose document cannot be written
+  // either: both messages, the first as the reason.
+  dir.Write("schema.rng",
+            "<element name='Other' xmlns='http://relaxng.org/ns/structure/1.0'><empty/></element>\n");
+  const ToolRun checked = RunTool(dir, "--validate --schema schema.rng --report v.jsonl o.vb");
+  const auto both = JsonLines(ReadAll((dir.path() / "v.jsonl").string()));
+  ASSERT_EQ(both.size(), 1u);
+  ASSERT_TRUE(both[0]["reasons"].is_array()) << both[0] << checked.err;
+  ASSERT_EQ(both[0]["reasons"].size(), 2u) << both[0];
+  EXPECT_EQ(both[0]["reason"], both[0]["reasons"][0]);
+  EXPECT_TRUE(Has(checked.err, "quilvane: o.vb: " + both[0]["reasons"][0].get<std::string>() + "\n")) << checked.err;
+  EXPECT_TRUE(Has(checked.err, "quilvane: " + both[0]["reasons"][1].get<std::string>() + "\n")) << checked.err;
+  EXPECT_EQ(both[0]["reasons"][0].get<std::string>().rfind("does not match the schema: ", 0), 0u) << both[0];
+}
+
+// Every syntax error goes into the record, each where the gnu line puts it.
+TEST(Report, ARecordCarriesEverySyntaxErrorWithItsLineAndColumn) {
+  TempDir dir;
+  std::string source = "Module M\nSub S()\n";
+  for (int i = 0; i < 12; ++i) source += "x" + std::to_string(i) + " = = " + std::to_string(i) + "\n";
+  source += "End Sub\nEnd Module\n";
+  dir.Write("b.vb", source);
+  const ToolRun run = RunTool(dir, "--error-format gnu --report r.jsonl b.vb");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto lines = JsonLines(ReadAll((dir.path() / "r.jsonl").string()));
+  ASSERT_EQ(lines.size(), 1u);
+  const auto& errors = lines[0]["errors"];
+  ASSERT_EQ(errors.size(), 12u) << lines[0];
+  std::istringstream told(run.err);
+  for (const auto& e : errors) {
+    std::string gnu;
+    std::getline(told, gnu);
+    const std::string at = "b.vb:" + std::to_string(e["line"].get<int>()) + ":" +
+                           std::to_string(e["column"].get<int>()) + ": error: ";
+    EXPECT_EQ(gnu.rfind(at, 0), 0u) << gnu << " vs " << e;
+  }
+  EXPECT_EQ(errors[11]["line"], 14);
+  EXPECT_EQ(errors[11]["column"], 7);  // x11 = = 11
+}
+
+// --no-error-reports: no block and no gnu line, while the summary, the exit
+// status, the matches and the report are those of the run that tells them.
+TEST(Report, NoErrorReportsSilencesTheErrorsAndKeepsEverythingThatCounts) {
+  TempDir dir;
+  dir.Write("src/a.vb", kClean);
+  dir.Write("src/b.vb", kSyntaxError);
+  dir.Write("src/c.vb", kOpenBlock);
+  auto record = [&](const std::string& name) {
+    auto lines = JsonLines(ReadAll((dir.path() / name).string()));
+    for (auto& line : lines) line.erase("ms");
+    return lines;
+  };
+  for (const std::string mode : {"", "--error-format gnu", "--fail-on-syntax-error", "--xpath //MethodDeclaration/Name"}) {
+    const ToolRun loud = RunTool(dir, mode + " --report loud.jsonl src");
+    const ToolRun quiet = RunTool(dir, mode + " --no-error-reports --report quiet.jsonl src");
+    EXPECT_TRUE(Has(loud.err, mode == "--error-format gnu" ? "b.vb:3:5: error:" : "ERROR DETECTED(")) << loud.err;
+    EXPECT_FALSE(Has(quiet.err, "ERROR DETECTED")) << mode << quiet.err;
+    EXPECT_FALSE(Has(quiet.err, ": error:")) << mode << quiet.err;
+    EXPECT_EQ(quiet.status, loud.status) << mode;
+    EXPECT_EQ(quiet.out, loud.out) << mode;
+    // What is left of standard error is the loud run's, less the reports.
+    std::string rest;
+    std::istringstream in(loud.err);
+    for (std::string line; std::getline(in, line);) {
+      if (Has(line, "quilvane: ")) rest += line + "\n";
+    }
+    EXPECT_EQ(quiet.err, rest) << mode;
+    EXPECT_TRUE(Has(quiet.err, "quilvane: 3 files, ")) << mode << quiet.err;
+    EXPECT_EQ(record("quiet.jsonl"), record("loud.jsonl")) << mode;
+  }
+}
+
+// --no-error-reports with --stdout, standard error exactly: a failure that
+// the untold report would explain is told by its own message; warnings stay.
+TEST(Report, NoErrorReportsWithStdoutTellsWhatNoReportExplains) {
+  TempDir dir;
+  dir.Write("b.vb", kSyntaxError);
+  dir.Write("c.vb", kOpenBlock);
+  dir.Write("w.vb", std::string("' \x81\n") + kSyntaxError);
+  const struct {
+    const char* args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"b.vb", 0, ""},
+      {"--error-format gnu b.vb", 0, ""},
+      {"c.vb", 1, "quilvane: c.vb: no document: the input ended inside the Sub opened on line 2\n"},
+      {"--encoding cp932 w.vb", 0, "quilvane: w.vb: warning: byte 0x81 at offset 2 is not cp932; read as U+FFFD\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool(dir, std::string("--no-error-reports --stdout ") + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.err, c.err) << c.args;
+    EXPECT_EQ(run.out, RunTool(dir, std::string("--stdout ") + c.args).out) << c.args;
+  }
+}
+
 TEST(Report, ProgressLineOnATerminalOnly) {
   TempDir dir;
   for (int i = 0; i < 3; ++i) dir.Write("src/f" + std::to_string(i) + ".vb", CommentLines(60000));
