@@ -42,18 +42,16 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " " + units[unit];
 }
 
-int OpenSource(const std::string& path, ReadFailure* failure) {
+Result<int, ReadFailure> OpenSource(const std::string& path) {
   const bool standard_input = path == "-";
   const int fd = standard_input ? STDIN_FILENO : Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
     const int e = errno;
-    Fail(failure, true, e, std::strerror(e));
-    return -1;
+    return Result<int, ReadFailure>::Failed({true, e, std::strerror(e)});
   }
   auto fail = [&](int code, std::string reason) {
     if (!standard_input) ::close(fd);
-    Fail(failure, false, code, std::move(reason));
-    return -1;
+    return Result<int, ReadFailure>::Failed({false, code, std::move(reason)});
   };
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(errno, std::strerror(errno));
@@ -72,8 +70,12 @@ bool ReadUpTo(const std::string& path, std::uint64_t limit, const InputLimits& l
               ReadFailure* failure) {
   bytes.clear();
   const bool standard_input = path == "-";
-  const int fd = OpenSource(path, failure);
-  if (fd < 0) return false;
+  Result<int, ReadFailure> opened = OpenSource(path);
+  if (!opened.ok()) {
+    *failure = std::move(opened.failure());
+    return false;
+  }
+  const int fd = opened.value();
   auto fail = [&](int code, std::string reason) {
     if (!standard_input) ::close(fd);
     bytes.clear();

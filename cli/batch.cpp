@@ -308,15 +308,16 @@ class Worker {
   void Deliver(const Job& job, quilvane::Translation& t, Output& out, FileResult& r) {
     r.bytes_out = t.document.size();
     for (std::size_t i = 0; i < checks_.size(); ++i) {
-      const std::string problem = checks_[i](t.document, source_);
-      if (!problem.empty()) Fail(r, Shown(job) + ": " + settings_.checks[i].what + ": " + problem);
+      const quilvane::Check check = checks_[i](t.document, source_);
+      if (!check.ok()) Fail(r, Shown(job) + ": " + settings_.checks[i].what + ": " + check.reason);
     }
     if (query_) {
-      std::string problem;
-      r.matches = query_->Run(t.document, source_, Shown(job), r.out, &problem);
-      if (r.matches < 0) {
+      const quilvane::Result<long> matched = query_->Run(t.document, source_, Shown(job), r.out);
+      if (matched.ok()) {
+        r.matches = matched.value();
+      } else {
         r.matches = 0;
-        Fail(r, Shown(job) + ": " + problem);
+        Fail(r, Shown(job) + ": " + matched.failure());
       }
       return;
     }
@@ -461,9 +462,9 @@ class Teller {
   // False, told on standard error, when the report cannot be opened.
   bool OpenReport() {
     if (settings_.report_path.empty()) return true;
-    std::string error;
-    if (report_.Open(settings_.report_path, &error)) return true;
-    std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
+    const quilvane::Check opened = report_.Open(settings_.report_path);
+    if (opened.ok()) return true;
+    std::fprintf(stderr, "quilvane: %s\n", Printable(opened.reason).c_str());
     return false;
   }
 
@@ -530,13 +531,12 @@ class Teller {
 
   void CommitReport() {
     if (settings_.report_path.empty()) return;
-    std::string error;
     if (report_out_of_memory_) {
       // Not committed: the destructor removes what was written of it.
       std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings_.report_path).c_str());
       ++failures_;
-    } else if (!report_.Commit(&error)) {
-      std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
+    } else if (const quilvane::Check committed = report_.Commit(); !committed.ok()) {
+      std::fprintf(stderr, "quilvane: %s\n", Printable(committed.reason).c_str());
       ++failures_;
     }
   }

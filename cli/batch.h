@@ -20,10 +20,10 @@ namespace qv::cli {
 enum class ErrorFormat { Block, Gnu };
 
 // A check of each finished document (and the source it was made from)
-// before it is written: "" when it passes, otherwise the problem, told as
-// "quilvane: PATH: WHAT: PROBLEM".
+// before it is written; a failed one is told with its reason as
+// "quilvane: PATH: WHAT: REASON".
 struct DocumentCheck {
-  using Function = std::function<std::string(std::string_view document, std::string_view source)>;
+  using Function = std::function<quilvane::Check(std::string_view document, std::string_view source)>;
   std::string what;
   Function check;
   // For a check whose state serves one thread at a time (a Validator): each

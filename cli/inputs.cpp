@@ -119,10 +119,10 @@ class Identities {
  public:
   std::string operator()(const std::string& path) {
     // A link that leads nowhere yet names the file an output may make there.
-    std::string end;
-    bool via_proc = false;
-    if (FollowLinks(path, &end, &via_proc) != 0) return Whole(path);
-    if (via_proc) return Whole(end);
+    quilvane::Result<LinkEnd, int> link_end = FollowLinks(path);
+    if (!link_end.ok()) return Whole(path);
+    const std::string& end = link_end.value().path;
+    if (link_end.value().via_proc) return Whole(end);
     std::error_code ec;
     const fs::path absolute = fs::absolute(end, ec);
     const fs::path leaf = absolute.filename();
@@ -224,12 +224,12 @@ unsigned ShardOf(const std::string& path, unsigned shards) {
 }
 
 int ReadList(const std::string& list, bool null_separated, std::vector<std::string>& paths, std::string* error) {
-  quilvane::ReadFailure failure;
-  const int fd = quilvane::OpenSource(list, &failure);
-  if (fd < 0) {
-    *error = failure.Message();
+  const quilvane::Result<int, quilvane::ReadFailure> opened = quilvane::OpenSource(list);
+  if (!opened.ok()) {
+    *error = opened.failure().Message();
     return kExitFailure;
   }
+  const int fd = opened.value();
   const char separator = null_separated ? '\0' : '\n';
   const char* const entry_word = null_separated ? "entry " : "line ";
   // PATH_MAX counts the terminating NUL: no longer entry can be opened.

@@ -29,6 +29,9 @@ using quilvane::WriteError;
 
 std::string Reason(int e) { return std::strerror(e); }
 
+// A failed check: its reason is never empty, so it cannot read as a pass.
+quilvane::Check Failed(std::string reason) { return quilvane::Check{false, std::move(reason)}; }
+
 
 // A link kept by /proc for a descriptor (/proc/self/fd/1) names no path to
 // replace: what it stands for is written through it.
@@ -57,42 +60,34 @@ ReportTarget ResolveReport(const std::string& path) {
     }
     return target;
   }
-  bool via_proc = false;
-  const int e = FollowLinks(path, &target.path, &via_proc);
-  if (e != 0) {
-    target.path.clear();
-    target.reason = Reason(e);
-  } else if (via_proc) {
+  quilvane::Result<LinkEnd, int> end = FollowLinks(path);
+  if (!end.ok()) {
+    target.reason = Reason(end.failure());
+  } else if (end.value().via_proc) {
     target.kind = ReportTarget::kInPlace;
     target.path = path;
   } else {
     target.kind = ReportTarget::kReplaced;
+    target.path = std::move(end.value().path);
   }
   return target;
 }
 
-int FollowLinks(const std::string& path, std::string* final, bool* via_proc) {
+quilvane::Result<LinkEnd, int> FollowLinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     struct stat link {};
-    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-      *final = std::move(current);
-      return 0;
-    }
-    if (InProc(current)) {
-      *via_proc = true;
-      *final = std::move(current);
-      return 0;
-    }
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return LinkEnd{std::move(current), false};
+    if (InProc(current)) return LinkEnd{std::move(current), true};
     std::string next(PATH_MAX, '\0');
     const ssize_t n = ::readlink(current.c_str(), next.data(), next.size());
-    if (n < 0) return errno;
+    if (n < 0) return quilvane::Result<LinkEnd, int>::Failed(errno);
     next.resize(static_cast<std::size_t>(n));
     const auto slash = current.rfind('/');
     if (next.empty() || next.front() != '/') next = (slash == std::string::npos ? "" : current.substr(0, slash + 1)) + next;
     current = std::move(next);
   }
-  return ELOOP;
+  return quilvane::Result<LinkEnd, int>::Failed(ELOOP);
 }
 
 ReportFile::~ReportFile() {
@@ -101,35 +96,30 @@ ReportFile::~ReportFile() {
   if (own_fd_) ::close(fd_);
 }
 
-bool ReportFile::Open(const std::string& path, std::string* error) {
+quilvane::Check ReportFile::Open(const std::string& path) {
   shown_ = path == "-" ? "standard output" : path;
   const ReportTarget target = ResolveReport(path);
   switch (target.kind) {
     case ReportTarget::kStandardOutput:
       fd_ = STDOUT_FILENO;
-      return true;
+      return {};
     case ReportTarget::kInPlace:
       // Appended: a file behind /dev/stdout keeps what it already holds.
       fd_ = Retried([&] { return ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC); });
-      if (fd_ < 0) {
-        *error = WriteError(shown_, errno);
-        return false;
-      }
+      if (fd_ < 0) return Failed(WriteError(shown_, errno));
       own_fd_ = true;
-      return true;
+      return {};
     case ReportTarget::kRefused:
-      *error = shown_ + ": cannot write: " + target.reason;
-      return false;
+      return Failed(shown_ + ": cannot write: " + target.reason);
     case ReportTarget::kReplaced:
       break;
   }
   std::string leaf;
   dirfd_ = OpenParent(target.path, &leaf);
-  if (dirfd_ < 0) {
-    *error = WriteError(shown_, errno);
-    return false;
-  }
-  return atomic_.Open(dirfd_, leaf, shown_, error);
+  if (dirfd_ < 0) return Failed(WriteError(shown_, errno));
+  std::string error;
+  if (!atomic_.Open(dirfd_, leaf, shown_, &error)) return Failed(std::move(error));
+  return {};
 }
 
 bool ReportFile::Write(std::string_view bytes) {
@@ -138,19 +128,20 @@ bool ReportFile::Write(std::string_view bytes) {
   return errno_ == 0;
 }
 
-bool ReportFile::Commit(std::string* error) {
+quilvane::Check ReportFile::Commit() {
   if (fd_ < 0) {
-    const bool ok = atomic_.Commit(error);
+    std::string error;
+    const bool ok = atomic_.Commit(&error);
     ::close(dirfd_);
     dirfd_ = -1;
-    return ok;
+    if (ok) return {};
+    return Failed(std::move(error));
   }
   if (own_fd_ && CloseFile(fd_) != 0 && errno_ == 0) errno_ = errno;
   own_fd_ = false;
   fd_ = -1;
-  if (errno_ == 0) return true;
-  *error = WriteError(shown_, errno_);
-  return false;
+  if (errno_ == 0) return {};
+  return Failed(WriteError(shown_, errno_));
 }
 
 }  // namespace qv::cli

@@ -29,10 +29,16 @@ struct ReportTarget {
 };
 ReportTarget ResolveReport(const std::string& path);
 
+// Where a chain of symbolic links ends.
+struct LinkEnd {
+  std::string path;
+  bool via_proc = false;  // it stopped at a link kept by /proc
+};
+
 // The path that path's chain of symbolic links ends at (path itself when it
-// is no link), even when that end does not exist yet; stops at a link kept
-// by /proc, setting *via_proc.  0, or the errno that stopped it.
-int FollowLinks(const std::string& path, std::string* final, bool* via_proc);
+// is no link), even when that end does not exist yet; it stops at a link
+// kept by /proc.  Or the errno that stopped it.
+quilvane::Result<LinkEnd, int> FollowLinks(const std::string& path);
 
 // The report file of a run, whichever kind of target it has.
 class ReportFile {
@@ -42,10 +48,10 @@ class ReportFile {
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  // path as given to --report; messages name it.
-  bool Open(const std::string& path, std::string* error);
+  // path as given to --report; a failed check's reason names it.
+  quilvane::Check Open(const std::string& path);
   bool Write(std::string_view bytes);
-  bool Commit(std::string* error);
+  quilvane::Check Commit();
 
  private:
   quilvane::AtomicFile atomic_;

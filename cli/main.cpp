@@ -395,13 +395,13 @@ Stop MakeSettings(const CommandLine& c, RunSettings& settings) {
   settings.xpath = c.xpath;
   if (c.verify) {
     settings.checks.push_back({"not a well-formed document", [](std::string_view document, std::string_view) {
-                                 return quilvane::check_document(document);
+                                 return quilvane::well_formed(document);
                                }});
   }
   if (c.verify && settings.options.positions) {
     const quilvane::Options options = settings.options;
     settings.checks.push_back({"positions do not hold", [options](std::string_view document, std::string_view source) {
-                                 return quilvane::check_positions(document, source, options);
+                                 return quilvane::positions_hold(document, source, options);
                                }});
   }
   if (c.validate) {
@@ -415,7 +415,7 @@ Stop MakeSettings(const CommandLine& c, RunSettings& settings) {
     settings.checks.push_back({"does not match the schema", nullptr, [schema = c.schema] {
                                  auto validator = std::make_shared<quilvane::Validator>(schema);
                                  return DocumentCheck::Function([validator](std::string_view document, std::string_view) {
-                                   return validator->validate(document);
+                                   return validator->check(document);
                                  });
                                }});
   }

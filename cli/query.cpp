@@ -281,36 +281,36 @@ Query::Query(const std::string& expression, QueryOutput output, bool keep_positi
   if (!error_.empty()) return;
   // Asked once of an empty document: what fails there (1 | 2, say) fails in
   // every document.
-  std::string problem;
   std::string ignored;
-  if (Run("<SourceFile/>\n", "", "", ignored, &problem) < 0) {
+  if (const quilvane::Result<long> empty = Run("<SourceFile/>\n", "", "", ignored); !empty.ok()) {
+    const std::string& problem = empty.failure();
     error_ = problem.rfind("XPath: ", 0) == 0 ? problem.substr(7) : problem;
   }
 }
 
 Query::~Query() { xmlXPathFreeCompExpr(static_cast<xmlXPathCompExprPtr>(compiled_)); }
 
-long Query::Run(std::string_view document, std::string_view source, const std::string& path, std::string& out,
-                std::string* problem) const {
+quilvane::Result<long> Query::Run(std::string_view document, std::string_view source, const std::string& path,
+                                  std::string& out) const {
   if (document.size() > static_cast<std::size_t>(INT_MAX)) {
-    *problem = "document too large to query";
-    return -1;
+    return quilvane::Result<long>::Failed("document too large to query");
   }
+  std::string problem;
   std::string message;
   quilvane::LibxmlMessagesTo messages(quilvane::LibxmlMessagesTo::KeepFirstText, &message);
   xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
                                 XML_PARSE_NONET | XML_PARSE_HUGE);
   long matches = -1;
   if (doc == nullptr) {
-    *problem = "not a well-formed document: " + (message.empty() ? std::string("cannot load") : message);
+    problem = "not a well-formed document: " + (message.empty() ? std::string("cannot load") : message);
   } else if (xmlXPathContextPtr context = xmlXPathNewContext(doc); context == nullptr) {
-    *problem = "out of memory";
+    problem = "out of memory";
   } else {
     // The positions' own prefix, so that an expression can ask for them.
     xmlXPathRegisterNs(context, BAD_CAST "p", PositionsNs());
     xmlXPathObjectPtr result = xmlXPathCompiledEval(static_cast<xmlXPathCompExprPtr>(compiled_), context);
     if (result == nullptr) {
-      *problem = "XPath: " + (message.empty() ? std::string("evaluation failed") : message);
+      problem = "XPath: " + (message.empty() ? std::string("evaluation failed") : message);
     } else if (result->type == XPATH_NODESET) {
       matches = 0;
       const int count = result->nodesetval != nullptr ? result->nodesetval->nodeNr : 0;
@@ -346,6 +346,7 @@ long Query::Run(std::string_view document, std::string_view source, const std::s
     xmlXPathFreeContext(context);
   }
   if (doc != nullptr) xmlFreeDoc(doc);
+  if (matches < 0) return quilvane::Result<long>::Failed(problem);
   return matches;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <quilvane/run.h>
+
 namespace qv::cli {
 
 // Routes every libxml2 message that no caller captures to standard error as
@@ -32,11 +34,11 @@ class Query {
   // The code page the sources were read through (--encoding), for their text.
   void set_encoding(std::string encoding) { encoding_ = std::move(encoding); }
 
-  // Appends what each match prints to out and returns how many matched; -1
-  // with *problem set when the document does not load or the expression
-  // fails on it.  source is the input the document was made from.
-  long Run(std::string_view document, std::string_view source, const std::string& path, std::string& out,
-           std::string* problem) const;
+  // Appends what each match prints to out and gives how many matched, or
+  // why none could be counted: the document does not load or the
+  // expression fails on it.  source is the input the document was made from.
+  quilvane::Result<long> Run(std::string_view document, std::string_view source, const std::string& path,
+                             std::string& out) const;
 
  private:
   void* compiled_ = nullptr;

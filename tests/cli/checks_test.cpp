@@ -28,9 +28,9 @@ TEST(Checks, AFailedCheckIsThatFilesFailureAndTheDocumentIsStillWritten) {
   settings.threads = 2;
   settings.quiet = true;
   std::atomic<int> calls{0};  // the two workers call it at once
-  settings.checks.push_back({"rejected", [&](std::string_view document, std::string_view) -> std::string {
+  settings.checks.push_back({"rejected", [&](std::string_view document, std::string_view) -> quilvane::Check {
                                calls.fetch_add(1);
-                               return document.find("<Name>D</Name>") != std::string_view::npos ? "line 1: no D" : "";
+                               return quilvane::Check::of(document.find("<Name>D</Name>") != std::string_view::npos ? "line 1: no D" : "");
                              }});
   std::vector<qv::cli::Job> jobs(2);
   jobs[0].path = a;
@@ -53,9 +53,9 @@ TEST(Checks, ACheckSeesTheSourceItsDocumentWasMadeFrom) {
   qv::cli::RunSettings settings;
   settings.quiet = true;
   std::string seen;
-  settings.checks.push_back({"rejected", [&](std::string_view, std::string_view s) -> std::string {
+  settings.checks.push_back({"rejected", [&](std::string_view, std::string_view s) -> quilvane::Check {
                                seen = s;
-                               return "";
+                               return {};
                              }});
   std::vector<qv::cli::Job> jobs(1);
   jobs[0].path = dir.Write("a.vb", source);
@@ -89,10 +89,10 @@ TEST(Batch, EachWorkerMakesItsOwnCheckAndOnlyItCallsIt) {
                                  makers.insert(maker);
                                }
                                return qv::cli::DocumentCheck::Function(
-                                   [&, maker](std::string_view, std::string_view) -> std::string {
+                                   [&, maker](std::string_view, std::string_view) -> quilvane::Check {
                                      calls.fetch_add(1);
                                      if (std::this_thread::get_id() != maker) strangers.fetch_add(1);
-                                     return "";
+                                     return {};
                                    });
                              }});
   EXPECT_EQ(qv::cli::RunBatch(jobs, settings), 0);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/io.h"
 #include "tool.h"
 
 namespace {
@@ -361,6 +362,53 @@ TEST(Paths, LibxmlMessagesAreTheToolsOwn) {
   const ToolRun run = RunTool(dir, "-q --xpath '//*/*[1 | 2]' a.vb");
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.err, "quilvane: a.vb: XPath: Invalid type\n");
+}
+
+// The report file's opening and committing give a Check: a target it cannot
+// write is a failure with the tool's words, never a pass; one it can is
+// written through its links.  A chain of links is followed to its end, even
+// a missing one; a loop is ELOOP.
+TEST(Paths, TheReportFileAndTheLinksItFollowsSayWhyTheyFailed) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink("real.jsonl", dir.path() / "link.jsonl");
+  fs::create_symlink("loop-b", dir.path() / "loop-a");
+  fs::create_symlink("loop-a", dir.path() / "loop-b");
+  const std::string folder = (dir.path() / "folder").string();
+  const std::string missing = (dir.path() / "nowhere" / "r.jsonl").string();
+  struct Case {
+    std::string path;
+    std::string reason;  // "" when it opens and commits
+  } cases[] = {
+      {folder, folder + ": cannot write: Is a directory"},
+      {missing, missing + ": cannot write: No such file or directory"},
+      {(dir.path() / "link.jsonl").string(), ""},
+  };
+  for (const Case& c : cases) {
+    qv::cli::ReportFile report;
+    const quilvane::Check opened = report.Open(c.path);
+    if (!c.reason.empty()) {
+      EXPECT_FALSE(opened.ok()) << c.path;
+      EXPECT_EQ(opened.reason, c.reason);
+      continue;
+    }
+    ASSERT_TRUE(opened.ok()) << opened.reason;
+    EXPECT_TRUE(report.Write("{}\n"));
+    EXPECT_TRUE(report.Commit().ok());
+  }
+  EXPECT_EQ(ReadAll((dir.path() / "real.jsonl").string()), "{}\n");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.jsonl"));
+
+  const auto end = qv::cli::FollowLinks((dir.path() / "link.jsonl").string());
+  ASSERT_TRUE(end.ok());
+  EXPECT_EQ(end.value().path, (dir.path() / "real.jsonl").string());
+  EXPECT_FALSE(end.value().via_proc);
+  const auto proc = qv::cli::FollowLinks("/proc/self/fd/1");
+  ASSERT_TRUE(proc.ok());
+  EXPECT_TRUE(proc.value().via_proc);
+  const auto loop = qv::cli::FollowLinks((dir.path() / "loop-a").string());
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.failure(), ELOOP);
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ BatchResult Batch::Run(const std::function<void()>& arm, const std::function<voi
   if (setup_.report) settings.report_path = "r.jsonl";
   if (setup_.verify) {
     settings.checks.push_back({"not a well-formed document", [](std::string_view document, std::string_view) {
-                                 return quilvane::check_document(document);
+                                 return quilvane::well_formed(document);
                                }});
   }
   cli::InputOptions inputs;

@@ -60,6 +60,7 @@ class Result {
   T& value() { return *value_; }
   const T& value() const { return *value_; }
   const Failure& failure() const { return failure_; }
+  Failure& failure() { return failure_; }
 
  private:
   Result() = default;
@@ -148,10 +149,10 @@ struct InputLimits {
   const char* memory_option = "--memory-limit";
 };
 
-// Opens path (standard input for "-") for reading; the descriptor, or -1.
-// Directories and devices are refused (a terminal on standard input is
-// someone typing, and is read); a FIFO is read.
-int OpenSource(const std::string& path, ReadFailure* failure);
+// Opens path (standard input for "-") for reading: the descriptor, or why
+// not.  Directories and devices are refused (a terminal on standard input
+// is someone typing, and is read); a FIFO is read.
+Result<int, ReadFailure> OpenSource(const std::string& path);
 
 // Reads the whole of path into bytes; anything longer than limits'
 // max_input_size is refused, before it is read when its size is known.  A
