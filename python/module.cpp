@@ -113,6 +113,15 @@ std::string NameBytes(const py::handle& name) {
   return SourceBytes(name);
 }
 
+// document (str or bytes) checked against the schema at schema (None: the
+// default one), without the GIL.
+quilvane::Check MatchesSchema(const py::object& document, const py::object& schema) {
+  const std::string bytes = SourceBytes(document);
+  const std::string path = schema.is_none() ? std::string() : py::str(schema).cast<std::string>();
+  py::gil_scoped_release unlocked;
+  return quilvane::matches_schema(bytes, path);
+}
+
 std::string DefineValue(const py::handle& value) {
   if (value.is_none() || value.is(py::bool_(true))) return "";
   if (value.is(py::bool_(false))) return "False";
@@ -395,15 +404,33 @@ PYBIND11_MODULE(quilvane, m) {
 
   m.def(
       "validate",
-      [](const py::object& document, const py::object& schema) {
-        const std::string bytes = SourceBytes(document);
-        const std::string path = schema.is_none() ? std::string() : py::str(schema).cast<std::string>();
-        py::gil_scoped_release unlocked;
-        return quilvane::validate_document(bytes, path);
-      },
+      [](const py::object& document, const py::object& schema) { return MatchesSchema(document, schema).reason; },
       py::arg("document"), py::arg("schema") = py::none(),
       "Checks a document (str or bytes) against the RELAX NG schema at schema (default: the installed one): "
       "'' when it is valid, otherwise its first problem as 'line N: element E: message'.");
+  py::class_<quilvane::Check>(m, "Check", "What a check of a document found: ok, or else the first problem in reason.")
+      .def_property_readonly("ok", &quilvane::Check::ok, "Whether the document passed.")
+      .def_readonly("reason", &quilvane::Check::reason, "The first problem; '' when it passed.")
+      .def("__bool__", &quilvane::Check::ok)
+      .def("__repr__", [](const quilvane::Check& c) {
+        return c.ok() ? std::string("<quilvane.Check ok>")
+                      : "<quilvane.Check failed: " + std::string(py::repr(py::str(c.reason))) + ">";
+      });
+  m.def(
+      "well_formed",
+      [](const py::object& document) {
+        const std::string bytes = SourceBytes(document);
+        py::gil_scoped_release unlocked;
+        return quilvane::well_formed(bytes);
+      },
+      py::arg("document"),
+      "Whether a document (str or bytes) is well-formed XML: a Check, its reason 'line N: message'.");
+  m.def(
+      "matches_schema",
+      &MatchesSchema,
+      py::arg("document"), py::arg("schema") = py::none(),
+      "Whether a document (str or bytes) matches the RELAX NG schema at schema (default: the installed one): "
+      "a Check, its reason 'line N: element E: message' (validate gives that reason alone).");
   m.def("default_schema_path", &quilvane::default_schema_path,
         "The schema validate uses by default; '' when none is found.");
 

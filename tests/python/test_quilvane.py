@@ -295,6 +295,30 @@ def test_validate_against_the_schema():
         quilvane.validate(42)
 
 
+def test_checks_give_ok_and_reason_as_the_older_forms_give_the_reason():
+    document = quilvane.translate("Module M\nSub S()\nx = 1\nEnd Sub\nEnd Module\n", "m.vb").document
+    broken = document.replace("<AssignTo>", "<AssignInto>", 1).replace("</AssignTo>", "</AssignInto>", 1)
+    cases = [  # (check, document, passes, what the reason holds)
+        (quilvane.well_formed, document, True, ""),
+        (quilvane.well_formed, document.encode(), True, ""),
+        (quilvane.well_formed, "<a><b></a>", False, "line 1: "),
+        (quilvane.well_formed, b"", False, "line "),
+        (quilvane.matches_schema, document, True, ""),
+        (quilvane.matches_schema, broken, False, "line 2: element AssignInto: "),
+        (lambda d: quilvane.matches_schema(d, schema="/nonexistent/quilvane.rng"), document, False, "cannot read"),
+    ]
+    for check, doc, passes, holds in cases:
+        result = check(doc)
+        assert isinstance(result, quilvane.Check)
+        assert result.ok is passes and bool(result) is passes, (doc, result)
+        assert (result.reason == "") is passes, result
+        assert holds in result.reason, result
+        assert repr(result).startswith("<quilvane.Check ok>") is passes
+    assert quilvane.matches_schema(broken).reason == quilvane.validate(broken)
+    with pytest.raises(TypeError):
+        quilvane.well_formed(42)
+
+
 POSITIONED_SOURCE = ("Module M\n"
                      "    Sub Main()\n"
                      "        Console.WriteLine(\"é\")\n"
