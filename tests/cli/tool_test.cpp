@@ -336,7 +336,9 @@ TEST(Report, AFailedRecordCarriesTheReasonStandardErrorTells) {
     ASSERT_EQ(line["status"], "failed") << line;
     ASSERT_TRUE(line["reason"].is_string()) << line;
     const std::string reason = line["reason"];
-    if (f.reason) EXPECT_EQ(reason, f.reason);
+    if (f.reason) {
+      EXPECT_EQ(reason, f.reason);
+    }
     const std::string path = line["path"];
     const std::string told = "quilvane: " + (f.record == 4 ? "" : path + ": ") + reason + "\n";
     EXPECT_TRUE(Has(run.err, told)) << told << " in " << run.err;
