@@ -124,6 +124,10 @@ TEST(Scale, TheSlurmScriptsOfTheGuideRunTheShardsAndTheMerge) {
   std::filesystem::create_symlink(QV_TOOL, dir.path() / "bin/quilvane");
   std::filesystem::create_symlink(QV_MERGE_REPORTS, dir.path() / "tools/merge-reports");
   const std::string env = "PATH=\"$PWD/bin:$PATH\" N=4 SRC=src OUT=out REPORTS=reports SLURM_CPUS_PER_TASK=2 ";
+  // A task that fails (here -j 0, a usage error) leaves no report, not an earlier run's.
+  dir.Write("reports/shard-4.jsonl", "{\"path\":\"stale.vb\",\"status\":\"ok\"}\n");
+  EXPECT_NE(Shell(dir, env + "SLURM_CPUS_PER_TASK=0 SLURM_ARRAY_TASK_ID=4 sh shard.sbatch", "task.out", "task.err"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "reports/shard-4.jsonl"));
   for (int k = 1; k <= 4; ++k) {
     const int status = Shell(dir, env + "SLURM_ARRAY_TASK_ID=" + std::to_string(k) + " sh shard.sbatch", "task.out", "task.err");
     EXPECT_EQ(status, 0) << "a shard with failed files is a finished task: " << ReadAll((dir.path() / "task.err").string());
