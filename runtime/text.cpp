@@ -464,6 +464,10 @@ std::string_view TextPool::view(Text t) {
   while (inner->flat == nullptr && inner->count == 1 && inner->parts()[0].size == kChild) {
     inner = static_cast<const TextNode*>(inner->parts()[0].ptr);
   }
+  // A marked run: its bytes are one run already.
+  if (inner->flat == nullptr && inner->count == 1) {
+    return {static_cast<const char*>(inner->parts()[0].ptr), inner->length};
+  }
   if (inner->flat == nullptr) {
     auto* data = static_cast<char*>(impl_->arena.allocate(inner->length + 1, 1));
     impl_->copy_out(inner, data);
@@ -485,7 +489,11 @@ Text TextPool::mark(Text t, std::uint32_t id) {
     return t;
   }
   TextNode* node = impl_->header(sizeof(TextPart));
-  *reinterpret_cast<TextPart*>(node + 1) = TextPart{t, kChild};
+  // A run is held as a part of the mark's node: a walk reaches its bytes
+  // without visiting another node.
+  *reinterpret_cast<TextPart*>(node + 1) = t->flat != nullptr && t->length < kChild
+                                               ? TextPart{t->flat, static_cast<std::uint32_t>(t->length)}
+                                               : TextPart{t, kChild};
   *node = TextNode{t->length, nullptr, 1, id};
   return node;
 }

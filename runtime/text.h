@@ -183,6 +183,12 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
       if (id != 0) v.end(id);
       return;
     }
+    // The children lie apart in the arena: ask for them all at once, so
+    // that their cache misses overlap instead of coming one by one.
+    const detail::TextPart* parts = n->parts();
+    for (std::uint32_t k = 0; k < n->count; ++k) {
+      if (parts[k].size == detail::kChild) __builtin_prefetch(parts[k].ptr);
+    }
     stack.push_back(WalkFrame{n, 0});
   };
   enter(t);
