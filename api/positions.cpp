@@ -344,7 +344,7 @@ class SpanFinder {
 };
 
 // The decimal digits of v at p (at most 20); returns their end.  Two digits
-// at a time from a table, written from the back once their count is known.
+// at a time from a table; lines, columns and lengths are mostly short.
 char* digits(char* p, std::uint64_t v) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -354,8 +354,24 @@ char* digits(char* p, std::uint64_t v) {
     *p = static_cast<char>('0' + v);
     return p + 1;
   }
-  int n = 2;
-  for (std::uint64_t limit = 100; n < 20 && v >= limit; limit *= 10) ++n;
+  if (v < 100) {
+    std::memcpy(p, kPairs + 2 * v, 2);
+    return p + 2;
+  }
+  if (v < 10000) {
+    const std::uint64_t hi = v / 100;
+    const std::uint64_t lo = v % 100;
+    if (hi < 10) {
+      *p = static_cast<char>('0' + hi);
+      std::memcpy(p + 1, kPairs + 2 * lo, 2);
+      return p + 3;
+    }
+    std::memcpy(p, kPairs + 2 * hi, 2);
+    std::memcpy(p + 2, kPairs + 2 * lo, 2);
+    return p + 4;
+  }
+  int n = 5;
+  for (std::uint64_t limit = 100000; n < 20 && v >= limit; limit *= 10) ++n;
   char* const end = p + n;
   char* q = end;
   while (v >= 100) {
@@ -405,32 +421,34 @@ char* format_attributes(char* p, Span span, bool declare, const SourceIndex& ind
   return p;
 }
 
-// The text with the attributes inserted, through the document encoder.
+// The text with the attributes inserted, through the document encoder.  It
+// takes the rope's runs as they lie (a walk, not a reader's copy) and stages
+// them with the attributes in one buffer.
 class PositionWriter {
  public:
   PositionWriter(const Blocks<Element>& elements, std::string_view raw, const std::string& code_page,
                  DocumentOut out)
-      : elements_(elements), raw_(raw), out_(out), encoder_(true) {
+      : elements_(elements), raw_(raw), out_(out), encoder_(true),
+        stage_(std::make_unique_for_overwrite<char[]>(kSinkChunk)) {
     index_.build(raw, code_page);
-    stage_.reserve(kSinkChunk + 256);
+    stop_ = next_stop();
   }
 
   void begin(std::uint32_t) {}
   void end(std::uint32_t) {}
 
   void bytes(const char* data, std::size_t size) {
-    // The text is checked as read; the attributes put in are plain.
-    chunk_plain_ = is_plain_xml_text(std::string_view(data, size));
-    if (!chunk_plain_) stage_plain_ = false;
-    while (size > 0) {
-      const std::uint64_t stop = next_ < elements_.size() ? at_ + elements_[next_].gap : ~std::uint64_t{0};
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, stop - offset_));
+    // Most runs are short markup that lies before the next start tag's end.
+    while (offset_ + size >= stop_) {
+      const auto n = static_cast<std::size_t>(stop_ - offset_);
       put(data, n);
       data += n;
       size -= n;
       offset_ += n;
-      if (offset_ == stop) insert();
+      insert();
     }
+    put(data, size);
+    offset_ += size;
   }
 
   bool finish() {
@@ -442,42 +460,54 @@ class PositionWriter {
   }
 
  private:
+  std::uint64_t next_stop() const {
+    return next_ < elements_.size() ? at_ + elements_[next_].gap : ~std::uint64_t{0};
+  }
+
   void insert() {
     while (next_ < elements_.size() && at_ + elements_[next_].gap == offset_) {
       at_ += elements_[next_].gap;
-      char buf[kAttributesMax];
-      const char* end = format_attributes(buf, elements_[next_].span, !declared_, index_, &start_hint_, &end_hint_);
+      if (used_ + kAttributesMax > kSinkChunk) flush();
+      char* const at = stage_.get() + used_;
+      used_ += static_cast<std::size_t>(
+          format_attributes(at, elements_[next_].span, !declared_, index_, &start_hint_, &end_hint_) - at);
       declared_ = true;
-      put(buf, static_cast<std::size_t>(end - buf));
       ++next_;
     }
+    stop_ = next_stop();
   }
 
   void put(const char* data, std::size_t size) {
+    if (size <= kSinkChunk - used_) {
+      std::memcpy(stage_.get() + used_, data, size);
+      used_ += size;
+      return;
+    }
     while (size > 0) {
-      const std::size_t n = std::min(size, kSinkChunk - stage_.size());
-      stage_.append(data, n);
+      const std::size_t n = std::min(size, kSinkChunk - used_);
+      std::memcpy(stage_.get() + used_, data, n);
+      used_ += n;
       data += n;
       size -= n;
-      if (stage_.size() == kSinkChunk) flush();
+      if (used_ == kSinkChunk) flush();
     }
   }
 
+  // The attributes staged are plain text, so the stage as a whole is checked.
   void flush() {
-    if (stage_.empty() || !ok_) {
-      stage_.clear();
+    if (used_ == 0 || !ok_) {
+      used_ = 0;
       return;
     }
-    if (!encoder_.holding() && stage_plain_) {
-      ok_ = emit(stage_.data(), stage_.size());
+    const char* const data = stage_.get();
+    if (!encoder_.holding() && is_plain_xml_text(std::string_view(data, used_))) {
+      ok_ = emit(data, used_);
     } else {
       encoded_.clear();
-      encoder_.feed(stage_.data(), stage_.size(), encoded_);
+      encoder_.feed(data, used_, encoded_);
       if (!encoded_.empty()) ok_ = emit(encoded_.data(), encoded_.size());
     }
-    stage_.clear();
-    // What is staged next comes from the text being read.
-    stage_plain_ = chunk_plain_;
+    used_ = 0;
   }
 
   bool emit(const char* data, std::size_t size) {
@@ -493,19 +523,18 @@ class PositionWriter {
   DocumentOut out_;
   SourceIndex index_;
   DocumentEncoder encoder_;
-  std::string stage_;
+  std::unique_ptr<char[]> stage_;
+  std::size_t used_ = 0;
   std::string encoded_;
   std::size_t next_ = 0;
   // Where the last start and the last end were found in the line index.
   std::size_t start_hint_ = 0;
   std::size_t end_hint_ = 0;
   std::uint64_t at_ = 0;  // where the last element's start tag ended
+  std::uint64_t stop_ = 0;  // where the next one's ends
   std::uint64_t offset_ = 0;
   bool declared_ = false;
   bool ok_ = true;
-  // Whether the staged bytes, and the text being read, are plain text.
-  bool stage_plain_ = true;
-  bool chunk_plain_ = true;
 };
 
 
@@ -548,8 +577,6 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
   std::size_t bom = 0;
   detect_encoding(raw, &bom);
   const Span whole{static_cast<std::uint32_t>(std::min(bom, raw.size())), static_cast<std::uint32_t>(raw.size())};
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kSinkChunk);
-  char* chunk = buffer.get();
   Blocks<Element> elements;
   // A held document takes the bytes as they are read, as long as they are
   // plain text that the encoder would pass as it is.
@@ -557,9 +584,16 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
   const std::size_t length = ctx.pool.length(t);
   bool held = out.text != nullptr;
   if (held) out.text->resize(base + length);
-  {
-    // First the spans: the bytes and the marks between them.
+  if (!held) {
+    // First the spans, from the rope's runs and marks as they lie.
     SpanFinder finder(ctx.positions, whole);
+    ctx.pool.walk_marked(t, finder);
+    finder.finish();
+    elements = std::move(finder.elements());
+  } else {
+    // First the spans: the bytes, read into place, and the marks between them.
+    SpanFinder finder(ctx.positions, whole);
+    char* chunk = nullptr;
     std::vector<TextPool::Reader::MarkEvent> events;
     TextPool::Reader reader(ctx.pool, t);
     std::uint64_t base_offset = 0;
@@ -596,7 +630,6 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
     expand_in_place(*out.text, base, length, elements, raw, ctx.settings.encoding);
     return true;
   }
-  chunk = buffer.get();
   if (out.text != nullptr) {
     // Bytes for the encoder: the text is read again.
     out.text->resize(base);
@@ -606,8 +639,7 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
   }
   // Then the text again, the attributes put in.
   PositionWriter writer(elements, raw, ctx.settings.encoding, out);
-  TextPool::Reader reader(ctx.pool, t);
-  while (const std::size_t n = reader.read(chunk, kSinkChunk)) writer.bytes(chunk, n);
+  ctx.pool.walk_marked(t, writer);
   return writer.finish();
 }
 
