@@ -208,6 +208,18 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
       continue;
     }
     stack.back().next = next + 1;
+    // The next child's children too, read while this child is walked.
+    for (std::uint32_t k = next + 1; k < node->count; ++k) {
+      if (parts[k].size != detail::kChild) continue;
+      const auto* sibling = static_cast<const TextNode*>(parts[k].ptr);
+      if (sibling->flat == nullptr) {
+        const detail::TextPart* below = sibling->parts();
+        for (std::uint32_t j = 0; j < sibling->count; ++j) {
+          if (below[j].size == detail::kChild) __builtin_prefetch(below[j].ptr);
+        }
+      }
+      break;
+    }
     enter(static_cast<const TextNode*>(parts[next].ptr));
   }
 }

@@ -195,7 +195,8 @@ LineColumn SourceIndex::at(std::uint64_t offset, std::size_t* hint) const {
   }
   *hint = i;
   const Entry& e = entries_[i];
-  const std::int64_t chars = e.simple != 0 ? static_cast<std::int64_t>((offset - e.offset) / unit_size(encoding_))
+  // A shift, not a division: a unit is one or two bytes.
+  const std::int64_t chars = e.simple != 0 ? static_cast<std::int64_t>((offset - e.offset) >> (unit_size(encoding_) - 1))
                                            : count(e.offset, offset);
   return LineColumn{static_cast<std::int64_t>(e.line), static_cast<std::int64_t>(e.column) + chars};
 }
