@@ -388,38 +388,78 @@ char* digits(char* p, std::uint64_t v) {
   return end;
 }
 
-// The attributes of an element with span (and, for the root, the prefix's
-// declaration) at p; returns their end.  At most kAttributesMax bytes.
+// The most bytes of one element's attributes.
 constexpr std::size_t kAttributesMax = 192;
 constexpr std::string_view kDeclaration = " xmlns:p=\"urn:quilvane:positions\"";
 
-char* format_attributes(char* p, Span span, bool declare, const SourceIndex& index, std::size_t* start_hint,
-                        std::size_t* end_hint) {
-  auto text = [&p](std::string_view t) {
-    std::memcpy(p, t.data(), t.size());
-    p += t.size();
-  };
-  if (!span.none()) {
-    auto position = [&](std::uint32_t offset, std::size_t* hint) {
-      const LineColumn at = index.at(offset, hint);
-      p = digits(p, static_cast<std::uint64_t>(at.line));
-      *p++ = ':';
-      p = digits(p, static_cast<std::uint64_t>(at.column));
-    };
-    text(" p:start=\"");
-    position(span.begin, start_hint);
-    text("\" p:end=\"");
-    position(span.end, end_hint);
-    text("\" p:offset=\"");
-    p = digits(p, span.begin);
-    text("\" p:length=\"");
-    p = digits(p, span.end - span.begin);
-    *p++ = '"';
+// Formats the attributes of elements, remembering the last ones: nested
+// elements often share their span or where it starts or ends.
+class AttributeFormatter {
+ public:
+  AttributeFormatter(std::string_view raw, const std::string& code_page) { index_.build(raw, code_page); }
+
+  // The attributes of an element with span (and, for the root, the
+  // prefix's declaration) at p; returns their end.
+  char* format(char* p, Span span, bool declare) {
+    if (!span.none()) {
+      if (span == last_span_ && last_size_ > 0) {
+        std::memcpy(p, last_, last_size_);
+        p += last_size_;
+      } else {
+        char* const from = p;
+        p = put(p, " p:start=\"");
+        p = position(p, span.begin, start_);
+        p = put(p, "\" p:end=\"");
+        p = position(p, span.end, end_);
+        p = put(p, "\" p:offset=\"");
+        p = digits(p, span.begin);
+        p = put(p, "\" p:length=\"");
+        p = digits(p, span.end - span.begin);
+        *p++ = '"';
+        last_span_ = span;
+        last_size_ = static_cast<std::size_t>(p - from);
+        std::memcpy(last_, from, last_size_);
+      }
+    }
+    // The root element declares the prefix, as its last attribute.
+    if (declare) p = put(p, kDeclaration);
+    return p;
   }
-  // The root element declares the prefix, as its last attribute.
-  if (declare) text(kDeclaration);
-  return p;
-}
+
+ private:
+  // "line:column" of an offset, and where its lookup left the line index.
+  struct Position {
+    std::uint32_t offset = Span::kNoSpan;
+    std::size_t hint = 0;
+    std::size_t size = 0;
+    char text[48];
+  };
+
+  static char* put(char* p, std::string_view t) {
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
+  }
+
+  char* position(char* p, std::uint32_t offset, Position& last) {
+    if (offset != last.offset) {
+      const LineColumn at = index_.at(offset, &last.hint);
+      char* q = digits(last.text, static_cast<std::uint64_t>(at.line));
+      *q++ = ':';
+      q = digits(q, static_cast<std::uint64_t>(at.column));
+      last.size = static_cast<std::size_t>(q - last.text);
+      last.offset = offset;
+    }
+    std::memcpy(p, last.text, last.size);
+    return p + last.size;
+  }
+
+  SourceIndex index_;
+  Position start_;
+  Position end_;
+  Span last_span_;
+  std::size_t last_size_ = 0;
+  char last_[kAttributesMax];
+};
 
 // The text with the attributes inserted, through the document encoder.  It
 // takes the rope's runs as they lie (a walk, not a reader's copy) and stages
@@ -428,9 +468,8 @@ class PositionWriter {
  public:
   PositionWriter(const Blocks<Element>& elements, std::string_view raw, const std::string& code_page,
                  DocumentOut out)
-      : elements_(elements), raw_(raw), out_(out), encoder_(true),
+      : elements_(elements), out_(out), formatter_(raw, code_page), encoder_(true),
         stage_(std::make_unique_for_overwrite<char[]>(kSinkChunk)) {
-    index_.build(raw, code_page);
     stop_ = next_stop();
   }
 
@@ -469,8 +508,7 @@ class PositionWriter {
       at_ += elements_[next_].gap;
       if (used_ + kAttributesMax > kSinkChunk) flush();
       char* const at = stage_.get() + used_;
-      used_ += static_cast<std::size_t>(
-          format_attributes(at, elements_[next_].span, !declared_, index_, &start_hint_, &end_hint_) - at);
+      used_ += static_cast<std::size_t>(formatter_.format(at, elements_[next_].span, !declared_) - at);
       declared_ = true;
       ++next_;
     }
@@ -519,17 +557,13 @@ class PositionWriter {
   }
 
   const Blocks<Element>& elements_;
-  std::string_view raw_;
   DocumentOut out_;
-  SourceIndex index_;
+  AttributeFormatter formatter_;
   DocumentEncoder encoder_;
   std::unique_ptr<char[]> stage_;
   std::size_t used_ = 0;
   std::string encoded_;
   std::size_t next_ = 0;
-  // Where the last start and the last end were found in the line index.
-  std::size_t start_hint_ = 0;
-  std::size_t end_hint_ = 0;
   std::uint64_t at_ = 0;  // where the last element's start tag ended
   std::uint64_t stop_ = 0;  // where the next one's ends
   std::uint64_t offset_ = 0;
@@ -542,16 +576,14 @@ class PositionWriter {
 // attributes go in from the back, each run of text moved once to its place.
 void expand_in_place(std::string& out, std::size_t base, std::size_t length, const Blocks<Element>& elements,
                      std::string_view raw, const std::string& code_page) {
-  SourceIndex index;
-  index.build(raw, code_page);
+  AttributeFormatter formatter(raw, code_page);
   char buf[kAttributesMax];
-  std::size_t start_hint = 0, end_hint = 0;
   std::size_t added = 0;
   std::uint64_t last = 0;
   const std::size_t n = elements.size();
   for (std::size_t k = 0; k < n; ++k) {
     last += elements[k].gap;
-    added += static_cast<std::size_t>(format_attributes(buf, elements[k].span, k == 0, index, &start_hint, &end_hint) - buf);
+    added += static_cast<std::size_t>(formatter.format(buf, elements[k].span, k == 0) - buf);
   }
   // An element past the text (none in a document the reader gave whole).
   if (last > length) throw std::logic_error("a start tag past the document's end");
@@ -564,7 +596,7 @@ void expand_in_place(std::string& out, std::size_t base, std::size_t length, con
     const std::size_t run = src_end - static_cast<std::size_t>(at);
     std::memmove(text + dst_end - run, text + at, run);
     dst_end -= run;
-    const char* e = format_attributes(buf, elements[k].span, k == 0, index, &start_hint, &end_hint);
+    const char* e = formatter.format(buf, elements[k].span, k == 0);
     const auto size = static_cast<std::size_t>(e - buf);
     dst_end -= size;
     std::memcpy(text + dst_end, buf, size);
