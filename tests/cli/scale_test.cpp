@@ -61,11 +61,16 @@ TEST(Scale, FourShardsMergeIntoTheSingleRunsReportRecordForRecord) {
   CopyCorpus(dir);
   dir.Write("src/broken/open.vb", kOpenBlock);
   dir.Write("src/broken/error.vb", kSyntaxError);
-  const std::string inputs = " src missing.vb";
+  // Two inputs with one output: the second fails in whichever shard takes it.
+  dir.Write("src/twin.vb", "Class First\nEnd Class\n");
+  dir.Write("twin.VB", "Class Second\nEnd Class\n");  // out/twin.xml as well
+  const std::string inputs = " src missing.vb twin.VB";
   // Both write into out/, so that the reports name the same outputs.
   const ToolRun single = RunTool(dir, "-j 2 -o out --report single.jsonl" + inputs);
   ASSERT_EQ(single.status, 1) << single.err;
   std::filesystem::rename(dir.path() / "out", dir.path() / "single");
+  EXPECT_TRUE(Has(single.err, "quilvane: twin.VB: output out/twin.xml is already written for src/twin.vb\n"))
+      << single.err;
   for (int k = 1; k <= 4; ++k) {
     const std::string shard = std::to_string(k);
     const ToolRun run = RunTool(dir, "-j 2 -o out --shard " + shard + "/4 --report r" + shard + ".jsonl" + inputs);
