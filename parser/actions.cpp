@@ -11,7 +11,12 @@ namespace qv {
 
 Actions::Actions(Context& context) : ctx(context), output_text(context.output_text) {}
 
-Text Actions::J(std::initializer_list<Piece> pieces) { return ctx.pool.join(pieces); }
+// With positions the texts of the symbols must stay the parts of a rope:
+// the engine tells a rule that only joins them from one that adds markup.
+Text Actions::J(std::initializer_list<Piece> pieces) {
+  const std::span<const Piece> list(pieces.begin(), pieces.size());
+  return ctx.settings.positions ? ctx.pool.join_pieces(list) : ctx.pool.join_compact(list);
+}
 
 Text Actions::line_number() {
   return line_number_attribute(ctx.pool, ctx.scanner.lineno() + ctx.line_bias);

@@ -1,5 +1,7 @@
 #include "runtime/fragments.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +37,14 @@ Text type_from_type_character(TextPool& pool, Text declared, Text identifier) {
   return pool.literal(type_element_for(pool.view(identifier)));
 }
 
+// One short copy, kept once for all the elements of its line.
 Text line_number_attribute(TextPool& pool, int lineno) {
-  return pool.join({" LineNumber='", int_to_string(pool, lineno - 1), "'"});
+  constexpr std::string_view kOpen = " LineNumber='";
+  char buf[kOpen.size() + 16];
+  std::memcpy(buf, kOpen.data(), kOpen.size());
+  char* end = std::to_chars(buf + kOpen.size(), buf + sizeof buf - 1, lineno - 1).ptr;
+  *end++ = '\'';
+  return pool.copy(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 Text strip_type_names(TextPool& pool, Text text, Text replacement) {

@@ -456,6 +456,67 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
   return node;
 }
 
+Text TextPool::join_compact(std::span<const Piece> pieces) {
+  // Longer lists than any action writes take the plain join.
+  constexpr std::size_t kMost = 32;
+  if (pieces.size() > kMost) return join_pieces(pieces);
+  std::array<Piece, kMost> out{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  std::size_t n = 0;
+  // The group of runs being gathered: its first piece in out, its bytes.
+  char buf[kShortRun];
+  std::size_t group_at = 0, group_runs = 0, group_size = 0;
+  auto close_group = [&] {
+    if (group_runs >= 2) {
+      out[group_at] = copy(std::string_view(buf, group_size));
+      n = group_at + 1;
+    }
+    group_runs = 0;
+    group_size = 0;
+  };
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    const char* data = p.data;
+    std::size_t size = p.size;
+    if (p.text != nullptr) {
+      const TextNode* t = skip_wrappers(p.text);
+      data = t->flat;
+      size = t->length;
+    } else if (p.data == nullptr) {
+      assert((p.end || k + 1 == pieces.size()) && "a null text cuts off the rest of a join");
+      close_group();
+      out[n++] = p;
+      return join_pieces(std::span<const Piece>(out.data(), n));
+    }
+    // An empty piece takes no part, but is kept: a join of empty pieces is
+    // the empty text, not the absent one.
+    if (size == 0) {
+      out[n++] = p;
+      continue;
+    }
+    if (data == nullptr || size > kShortRun - group_size) {
+      close_group();
+      if (data != nullptr && size <= kShortRun) {
+        group_at = n;
+        group_runs = 1;
+        std::memcpy(buf, data, size);
+        group_size = size;
+      }
+      out[n++] = p;
+      continue;
+    }
+    if (group_runs == 0) group_at = n;
+    std::memcpy(buf + group_size, data, size);
+    group_size += size;
+    ++group_runs;
+    out[n++] = p;
+  }
+  close_group();
+  return join_pieces(std::span<const Piece>(out.data(), n));
+}
+
 std::size_t TextPool::length(Text t) const { return t == nullptr ? 0 : t->length; }
 
 std::string_view TextPool::view(Text t) {
@@ -600,6 +661,23 @@ void TextPool::free_all() {
   impl_->interned.reset();
   impl_->forget_runs();
   impl_->stack.clear();
+}
+
+TextPool::Census TextPool::census(Text t) const {
+  Census c;
+  if (t == nullptr) return c;
+  std::vector<const TextNode*> todo{t};
+  while (!todo.empty()) {
+    const TextNode* n = todo.back();
+    todo.pop_back();
+    ++c.nodes;
+    if (n->flat != nullptr) continue;
+    c.parts += n->count;
+    for (std::uint32_t i = 0; i < n->count; ++i) {
+      if (n->parts()[i].size == kChild) todo.push_back(static_cast<const TextNode*>(n->parts()[i].ptr));
+    }
+  }
+  return c;
 }
 
 std::uint64_t TextPool::bytes_copied() const { return impl_->copied; }

@@ -71,6 +71,15 @@ class TextPool {
   Text join(std::initializer_list<Piece> pieces);
   // The same for a list whose length is known only at run time.
   Text join_pieces(std::span<const Piece> pieces);
+  // Like join_pieces, but pieces that stand side by side as runs (literals,
+  // and unmarked texts already in one run) and come to at most kShortRun
+  // bytes together are copied once into one shared short copy, as copy()
+  // keeps them: a join of markup around a name becomes one run, so its
+  // parent takes it as a run and a read has fewer parts to go through.
+  // Texts with marks are never copied, but a text that joined only runs is
+  // no longer a rope of them (see only_joins).
+  static constexpr std::size_t kShortRun = 32;
+  Text join_compact(std::span<const Piece> pieces);
 
   std::size_t length(Text t) const;
   // The bytes of t as one contiguous run.  A text that is not one run yet is
@@ -111,6 +120,14 @@ class TextPool {
   // Bytes copied so far by copy(), view() and append_to()/flatten(): lets tests
   // show that building and flattening a document is linear.
   std::uint64_t bytes_copied() const;
+  // What a full read of t goes through: nodes entered, and parts (runs and
+  // children) swept; a shared node counts at each place it is read.  The
+  // figures behind the parts per output byte of make bench and tests.
+  struct Census {
+    std::uint64_t nodes = 0;
+    std::uint64_t parts = 0;
+  };
+  Census census(Text t) const;
   // Bytes of arena the pool holds; free_all() keeps them for reuse.
   std::size_t capacity() const;
   // Bytes of arena in use by this translation's texts.

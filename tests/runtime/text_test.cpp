@@ -14,6 +14,8 @@
 namespace qv {
 namespace {
 
+std::string marked(const TextPool& pool, Text t);
+
 TEST(TextJoin, TakesPiecesUpToTheFirstNull) {
   TextPool pool;
   Text a = pool.copy("a");
@@ -59,6 +61,52 @@ TEST(TextJoin, TakesPiecesUpToTheFirstNull) {
   // Joining leaves its pieces as they were.
   EXPECT_EQ(pool.view(a), "a");
   EXPECT_EQ(pool.view(bc), "bc");
+}
+
+// A compact join gives the bytes of a plain join, with side-by-side runs of
+// at most kShortRun bytes in one short copy; how many parts a read goes
+// through shows what was merged.
+TEST(TextJoin, CompactJoinMergesShortRunsOnly) {
+  TextPool pool;
+  Text name = pool.copy("x");
+  Text rope = pool.join({"(", pool.copy(std::string(40, 'r')), ")"});
+  Text m = pool.mark(pool.copy("m"), 7);
+  const std::string near_limit(TextPool::kShortRun - 2, 'n');
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::optional<std::string> want;
+    std::uint64_t parts;  // in a full read of the result
+  };
+  const Case cases[] = {
+      {"markup around a name is one run", {"<N>", name, "</N>"}, "<N>x</N>", 0},
+      {"runs on both sides of a rope", {"<A>", name, rope, "</A>", "\n"}, "<A>x(" + std::string(40, 'r') + ")</A>\n", 3 + 3},
+      {"runs longer together than the bound stay apart", {"<N>", Piece::span(near_limit), "</N>"},
+       "<N>" + near_limit + "</N>", 3},
+      {"a long run splits the groups", {"a", "b", pool.copy(std::string(50, 'l')), "c", "d"},
+       "ab" + std::string(50, 'l') + "cd", 3},
+      {"a marked text is never copied", {"<", m, ">"}, "<m>", 3 + 1},
+      {"empty pieces inside a group", {"a", "", pool.copy(""), "b"}, "ab", 0},
+      {"only empty pieces", {"", pool.copy("")}, "", 0},
+      {"null first", {nullptr, "a"}, std::nullopt, 0},
+      {"null at the end", {"a", name, nullptr}, "ax", 0},
+      {"one text is itself", {rope}, "(" + std::string(40, 'r') + ")", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text t = pool.join_compact(c.pieces);
+    if (!c.want) {
+      EXPECT_EQ(t, nullptr);
+      continue;
+    }
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(pool.length(t), c.want->size());
+    EXPECT_EQ(pool.flatten(t), *c.want);
+    EXPECT_EQ(pool.census(t).parts, c.parts);
+  }
+  EXPECT_EQ(pool.join_compact(std::vector<Piece>{"<N>", name, "</N>"}), pool.copy("<N>x</N>"))
+      << "a merged run is a short copy, kept once";
+  EXPECT_EQ(marked(pool, pool.join_compact(std::vector<Piece>{"<", m, ">"})), "<(7m7)>");
 }
 
 TEST(TextJoin, SharedPiecesAndViewedPiecesKeepTheirBytes) {
