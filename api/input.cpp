@@ -85,23 +85,34 @@ bool ReadUpTo(const std::string& path, std::uint64_t limit, const InputLimits& l
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(errno, std::strerror(errno));
   try {
+    // A regular file is read into a buffer of its size, and its end is
+    // told by a read into a small one: asking the string for more room at
+    // the end would copy the whole input into a buffer twice its size.
+    std::size_t expected = 0;
     if (S_ISREG(st.st_mode)) {
       if (static_cast<std::uint64_t>(st.st_size) > limit) return fail(EFBIG, TooLarge(limit, limits));
-      bytes.reserve(static_cast<std::size_t>(st.st_size));
+      expected = static_cast<std::size_t>(st.st_size);
+      bytes.reserve(expected);
     }
     constexpr std::size_t kChunk = 1 << 16;
+    char probe[4096];
     for (;;) {
       const std::size_t used = bytes.size();
       const std::uint64_t room = limit - std::min<std::uint64_t>(limit, used);
       // One byte past the limit tells a too-long stream from one that fits.
-      const std::size_t want = room >= kChunk ? kChunk : static_cast<std::size_t>(room + 1);
-      bytes.resize(used + want);
-      const ssize_t n = ::read(fd, bytes.data() + used, want);
+      std::size_t want = room >= kChunk ? kChunk : static_cast<std::size_t>(room + 1);
+      if (used < expected) want = std::min<std::size_t>(expected - used, room);
+      const bool probing = expected > 0 && used >= expected;
+      if (probing) want = std::min(want, sizeof probe);
+      if (!probing) bytes.resize(used + want);
+      const ssize_t n = ::read(fd, probing ? probe : bytes.data() + used, want);
       if (n < 0) {
         bytes.resize(used);
         if (errno == EINTR) continue;
         return fail(errno, std::strerror(errno));
       }
+      // A file that grew while it was read goes on in the string.
+      if (probing) bytes.append(probe, static_cast<std::size_t>(n));
       bytes.resize(used + static_cast<std::size_t>(n));
       if (n == 0) break;
       if (bytes.size() > limit) return fail(EFBIG, TooLarge(limit, limits));

@@ -1,6 +1,8 @@
 #include "runtime/text.h"
 #include "runtime/text_node.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -43,9 +45,9 @@ class Arena {
         std::size_t start = (offset_ + align - 1) & ~(align - 1);
         if (start <= c.size && size <= c.size - start) {
           offset_ = start + size;
-          base_ = c.data.get();
+          base_ = c.base;
           limit_ = c.size;
-          return c.data.get() + start;
+          return c.base + start;
         }
         // Chunks kept from an earlier translation may be too small for this
         // request; the rest of this one is left unused until reset().
@@ -64,7 +66,7 @@ class Arena {
     current_ = 0;
     offset_ = 0;
     used_before_ = 0;
-    base_ = chunks_.empty() ? nullptr : chunks_[0].data.get();
+    base_ = chunks_.empty() ? nullptr : chunks_[0].base;
     limit_ = chunks_.empty() ? 0 : chunks_[0].size;
   }
 
@@ -87,8 +89,11 @@ class Arena {
   static constexpr std::size_t kFirstChunk = 64 * 1024;
   static constexpr std::size_t kLargestStep = 64 * 1024 * 1024;
 
+  static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
   struct Chunk {
     std::unique_ptr<std::byte[]> data;
+    std::byte* base;  // where its size bytes start, within data
     std::size_t size;
   };
 
@@ -98,8 +103,20 @@ class Arena {
     if (limit_bytes_ != 0) [[unlikely]] size = within_limit(size, at_least);
     if (current_ < chunks_.size()) used_before_ += offset_;
     // new[] of std::byte leaves the bytes uninitialised (and untouched pages
-    // unmapped) and aligns for any fundamental type.
-    chunks_.push_back(Chunk{std::unique_ptr<std::byte[]>(new std::byte[size]), size});
+    // unmapped) and aligns for any fundamental type.  A large chunk gets
+    // room to start on a huge-page boundary and asks for huge pages: one
+    // fault then maps 2 MB instead of 4 KB, and the faults were a third of
+    // a large file's time.
+    const bool huge = size >= 2 * kHugePage;
+    std::unique_ptr<std::byte[]> data(new std::byte[huge ? size + kHugePage : size]);
+    std::byte* base = data.get();
+    if (huge) {
+      const auto at = reinterpret_cast<std::uintptr_t>(base);
+      base += ((at + kHugePage - 1) & ~(kHugePage - 1)) - at;
+      // Advice only: without transparent huge pages the chunk works as before.
+      (void)::madvise(base, size & ~(kHugePage - 1), MADV_HUGEPAGE);
+    }
+    chunks_.push_back(Chunk{std::move(data), base, size});
     current_ = chunks_.size() - 1;
     offset_ = 0;
   }
@@ -142,9 +159,31 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
     std::memcpy(to + n - 4, &b, 4);
   } else if (n < 4) {
     for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else if (n <= 32) {
+    std::uint64_t a[2], b[2];
+    std::memcpy(a, from, 16);
+    std::memcpy(b, from + n - 16, 16);
+    std::memcpy(to, a, 16);
+    std::memcpy(to + n - 16, b, 16);
   } else {
     std::memcpy(to, from, n);
   }
+}
+
+// Whether the n bytes at a and b are the same, for the short texts of the
+// intern table, without a call.
+inline bool same_short(const char* a, const char* b, std::size_t n) {
+  auto load = [](const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  if (n >= 8 && n <= 16) return load(a) == load(b) && load(a + n - 8) == load(b + n - 8);
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 using detail::kHoldsMarks;
@@ -188,7 +227,7 @@ class InternTable {
         return nullptr;
       }
       if (s.hash == hash && s.text->length == bytes.size() &&
-          std::memcmp(s.text->flat, bytes.data(), bytes.size()) == 0) {
+          same_short(s.text->flat, bytes.data(), bytes.size())) {
         return s.text;
       }
     }
@@ -213,10 +252,35 @@ class InternTable {
     }
   }
 
+  // Over words rather than bytes: every short copy and every merged run of
+  // a compact join is hashed.  Each byte counts; the ends overlap for sizes
+  // that are not a multiple of eight.
   static std::uint32_t hash(std::string_view bytes) {
-    std::uint32_t h = 2166136261u;
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    const char* p = bytes.data();
+    const std::size_t n = bytes.size();
+    auto load64 = [](const char* at) {
+      std::uint64_t v;
+      std::memcpy(&v, at, 8);
+      return v;
+    };
+    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    std::uint64_t h = n * k2;
+    if (n >= 8) {
+      h ^= load64(p) * k1 ^ ((load64(p + n - 8) * k2) >> 7);
+      if (n > 16) h ^= (load64(p + 8) * k2) ^ ((load64(p + n - 16) * k1) >> 11);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      h ^= (std::uint64_t{a} << 32 | b) * k1;
+    } else if (n > 0) {
+      h ^= (std::uint64_t{static_cast<unsigned char>(p[0])} | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+            std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16) * k1;
+    }
+    h ^= h >> 31;
+    h *= k2;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h);
   }
 
  private:
@@ -386,7 +450,11 @@ Text TextPool::copy(std::string_view bytes) {
   }
   TextNode* node = impl_->header(bytes.size() + 1);
   auto* data = reinterpret_cast<char*>(node + 1);
-  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  if (short_text) {
+    copy_short(data, bytes.data(), bytes.size());
+  } else {
+    std::memcpy(data, bytes.data(), bytes.size());
+  }
   data[bytes.size()] = '\0';
   impl_->copied += bytes.size();
   *node = TextNode{bytes.size(), data, 0, 0};
@@ -460,61 +528,70 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
   // Longer lists than any action writes take the plain join.
   constexpr std::size_t kMost = 32;
   if (pieces.size() > kMost) return join_pieces(pieces);
-  std::array<Piece, kMost> out{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  std::size_t n = 0;
-  // The group of runs being gathered: its first piece in out, its bytes.
-  char buf[kShortRun];
-  std::size_t group_at = 0, group_runs = 0, group_size = 0;
+  // One pass into parts on the stack; the node is allocated at the end,
+  // after the short copies, exactly as large as its parts.
+  TextPart parts[kMost];
+  std::uint32_t n = 0;
+  std::uint64_t length = 0;
+  std::uint32_t marks = 0;
+  // The text that the last part stands for, when it is one.
+  Text last = nullptr;
+  // The group of short runs being gathered: where its first part is, its bytes.
+  char group[kShortRun];
+  std::size_t group_size = 0;
+  std::uint32_t group_runs = 0, group_at = 0;
   auto close_group = [&] {
     if (group_runs >= 2) {
-      out[group_at] = copy(std::string_view(buf, group_size));
+      last = copy(std::string_view(group, group_size));
+      parts[group_at] = TextPart{last->flat, static_cast<std::uint32_t>(group_size)};
       n = group_at + 1;
     }
     group_runs = 0;
     group_size = 0;
   };
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
+  std::size_t k = 0;
+  for (; k < pieces.size(); ++k) {
     const Piece& p = pieces[k];
     const char* data = p.data;
     std::size_t size = p.size;
+    const TextNode* t = nullptr;
     if (p.text != nullptr) {
-      const TextNode* t = skip_wrappers(p.text);
+      t = skip_wrappers(p.text);
       data = t->flat;
       size = t->length;
-    } else if (p.data == nullptr) {
+      marks |= t->spare;
+    } else if (data == nullptr) {
       assert((p.end || k + 1 == pieces.size()) && "a null text cuts off the rest of a join");
-      close_group();
-      out[n++] = p;
-      return join_pieces(std::span<const Piece>(out.data(), n));
+      break;
     }
-    // An empty piece takes no part, but is kept: a join of empty pieces is
-    // the empty text, not the absent one.
-    if (size == 0) {
-      out[n++] = p;
+    if (size == 0) continue;
+    length += size;
+    if (data != nullptr && size <= kShortRun) {
+      if (size > kShortRun - group_size) close_group();
+      if (group_runs == 0) group_at = n;
+      copy_short(group + group_size, data, size);
+      group_size += size;
+      ++group_runs;
+      parts[n++] = TextPart{data, static_cast<std::uint32_t>(size)};
+      last = p.text;
       continue;
     }
-    if (data == nullptr || size > kShortRun - group_size) {
-      close_group();
-      if (data != nullptr && size <= kShortRun) {
-        group_at = n;
-        group_runs = 1;
-        std::memcpy(buf, data, size);
-        group_size = size;
-      }
-      out[n++] = p;
-      continue;
-    }
-    if (group_runs == 0) group_at = n;
-    std::memcpy(buf + group_size, data, size);
-    group_size += size;
-    ++group_runs;
-    out[n++] = p;
+    close_group();
+    if (t == nullptr) t = impl_->run(data, size);
+    parts[n++] = data != nullptr && size < kChild ? TextPart{data, static_cast<std::uint32_t>(size)} : TextPart{t, kChild};
+    last = p.text != nullptr ? p.text : t;
   }
   close_group();
-  return join_pieces(std::span<const Piece>(out.data(), n));
+  // The plain join's answers for what makes no rope.
+  if (k == 0) return nullptr;
+  if (k == 1 && pieces[0].text != nullptr) return pieces[0].text;
+  if (n == 0) return impl_->run("", 0);
+  if (n == 1) return last != nullptr ? last : impl_->run(static_cast<const char*>(parts[0].ptr), parts[0].size);
+  TextNode* node = impl_->header(n * sizeof(TextPart));
+  auto* out = reinterpret_cast<TextPart*>(node + 1);
+  for (std::uint32_t i = 0; i < n; ++i) out[i] = parts[i];
+  *node = TextNode{length, nullptr, n, marks != 0 ? kHoldsMarks : 0};
+  return node;
 }
 
 std::size_t TextPool::length(Text t) const { return t == nullptr ? 0 : t->length; }

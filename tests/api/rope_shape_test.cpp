@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "api/translation.h"
 #include "parser/context.h"
@@ -35,11 +36,26 @@ Figures Measure(Context& ctx, const std::string& source) {
 }
 
 TEST(RopeShape, PartsAndArenaPerOutputByte) {
+  // Before the compact joins: parts/B 0.084 to 0.123, arena B/B 1.87 to 3.56.
+  struct Bound {
+    std::string_view shape;
+    double parts, arena;
+  };
+  const Bound bounds[] = {
+      {"fields", 0.080, 2.45},     {"statements", 0.070, 1.65}, {"comments", 0.080, 3.50},
+      {"nested", 0.074, 1.80},     {"expression", 0.067, 1.71}, {"realistic", 0.075, 1.79},
+  };
   Context ctx;
   for (const auto shape : bench::shapes()) {
+    SCOPED_TRACE(std::string(shape));
     const Figures f = Measure(ctx, bench::generate(shape, 200 * 1024, 3));
     std::printf("%-12s nodes/B %.4f  parts/B %.4f  arena B/B %.3f  copied B/B %.3f\n", std::string(shape).c_str(), f.nodes,
                 f.parts, f.arena, f.copied);
+    for (const Bound& b : bounds) {
+      if (b.shape != shape) continue;
+      EXPECT_LE(f.parts, b.parts);
+      EXPECT_LE(f.arena, b.arena);
+    }
   }
 }
 
