@@ -20,16 +20,14 @@ bool IsConstantName(std::string_view name) {
   });
 }
 
-bool ParseDefine(std::string_view text, Define* define, std::string* error) {
+Result<Define> ParseDefine(std::string_view text) {
   const auto eq = text.find('=');
   const std::string_view name = text.substr(0, eq);
-  if (!IsConstantName(name)) {
-    *error = "expected NAME[=VALUE] with NAME a constant's name";
-    return false;
-  }
-  define->name = std::string(name);
-  define->value = eq == std::string_view::npos ? std::string() : std::string(text.substr(eq + 1));
-  return true;
+  if (!IsConstantName(name)) return Result<Define>::Failed("expected NAME[=VALUE] with NAME a constant's name");
+  Define define;
+  define.name = std::string(name);
+  define.value = eq == std::string_view::npos ? std::string() : std::string(text.substr(eq + 1));
+  return define;
 }
 
 }  // namespace quilvane

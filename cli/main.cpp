@@ -365,10 +365,9 @@ Stop MakeOptions(const CommandLine& c, RunSettings& settings) {
   settings.options.positions = c.positions;
   settings.options.encoding = c.encoding;
   for (const std::string& text : c.defines) {
-    quilvane::Define define;
-    std::string error;
-    if (!quilvane::ParseDefine(text, &define, &error)) return UsageError("--define: " + error + ": " + text);
-    settings.options.defines.push_back(std::move(define));
+    quilvane::Result<quilvane::Define> define = quilvane::ParseDefine(text);
+    if (!define.ok()) return UsageError("--define: " + define.failure() + ": " + text);
+    settings.options.defines.push_back(std::move(define.value()));
   }
   // A define means nothing without evaluation: it turns it on.
   settings.options.conditional = c.conditional || !c.defines.empty();

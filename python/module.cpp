@@ -133,10 +133,9 @@ std::string DefineValue(const py::handle& value) {
 
 // "NAME[=VALUE]" by the tool's rule; a bad name is a ValueError.
 quilvane::Define ParseDefine(const std::string& text) {
-  quilvane::Define define;
-  std::string error;
-  if (!quilvane::ParseDefine(text, &define, &error)) throw py::value_error("defines: " + error + ": '" + text + "'");
-  return define;
+  quilvane::Result<quilvane::Define> define = quilvane::ParseDefine(text);
+  if (!define.ok()) throw py::value_error("defines: " + define.failure() + ": '" + text + "'");
+  return std::move(define.value());
 }
 
 // defines: a mapping of names to values, or names given as "NAME[=VALUE]".

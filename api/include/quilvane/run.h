@@ -169,11 +169,11 @@ std::string SizeText(std::uint64_t bytes);
 // digit, and not _ alone (a line continuation).
 bool IsConstantName(std::string_view name);
 
-// A define given as "NAME[=VALUE]" (-D, and the module's defines=); false
-// with *error ("expected NAME[=VALUE] with NAME a constant's name") when
-// NAME is not a constant's name.  A define turns conditional compilation on
-// in every front end: without it the define would mean nothing.
-bool ParseDefine(std::string_view text, Define* define, std::string* error);
+// A define given as "NAME[=VALUE]" (-D, and the module's defines=), or
+// "expected NAME[=VALUE] with NAME a constant's name" when NAME is not a
+// constant's name.  A define turns conditional compilation on in every
+// front end: without it the define would mean nothing.
+Result<Define> ParseDefine(std::string_view text);
 
 // ---- The memory budget -----------------------------------------------------
 
