@@ -1,11 +1,14 @@
 #include <quilvane/run.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 
 namespace quilvane {
 
@@ -18,8 +21,10 @@ std::string ReadSmallFile(const std::string& path) {
   return text;
 }
 
-// The limit file of this process's memory control group, "" when none.
-std::string CgroupLimitText() {
+// The first line of a file of this process's control group, "" when none:
+// v2_file in its v2 group, else v1_file in its v1 group of v1_controller.
+std::string ControlGroupFile(const std::string& v2_file, const std::string& v1_controller,
+                             const std::string& v1_file) {
   std::ifstream in("/proc/self/cgroup");
   for (std::string line; std::getline(in, line);) {
     // "0::/path" (v2) or "N:memory:/path" or "N:cpu,memory:/path" (v1).
@@ -29,13 +34,16 @@ std::string CgroupLimitText() {
     const std::string controllers = line.substr(first + 1, second - first - 1);
     const std::string path = line.substr(second + 1);
     if (controllers.empty()) {
-      std::string text = ReadSmallFile("/sys/fs/cgroup" + path + "/memory.max");
-      if (text.empty()) text = ReadSmallFile("/sys/fs/cgroup/memory.max");
+      std::string text = ReadSmallFile("/sys/fs/cgroup" + path + "/" + v2_file);
+      if (text.empty()) text = ReadSmallFile("/sys/fs/cgroup/" + v2_file);
       if (!text.empty()) return text;
-    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-      std::string text = ReadSmallFile("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes");
-      if (text.empty()) text = ReadSmallFile("/sys/fs/cgroup/memory/memory.limit_in_bytes");
-      if (!text.empty()) return text;
+    } else if (("," + controllers + ",").find("," + v1_controller + ",") != std::string::npos) {
+      // A v1 controller may be mounted under a joint name (cpu,cpuacct).
+      for (const std::string mount : {v1_controller, controllers}) {
+        std::string text = ReadSmallFile("/sys/fs/cgroup/" + mount + path + "/" + v1_file);
+        if (text.empty()) text = ReadSmallFile("/sys/fs/cgroup/" + mount + "/" + v1_file);
+        if (!text.empty()) return text;
+      }
     }
   }
   return "";
@@ -58,7 +66,33 @@ std::uint64_t DefaultMemoryLimit() {
   const long page_size = ::sysconf(_SC_PAGE_SIZE);
   const std::uint64_t physical =
       pages > 0 && page_size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) : 0;
-  return MemoryLimitFrom(physical, CgroupLimitText());
+  return MemoryLimitFrom(physical, ControlGroupFile("memory.max", "memory", "memory.limit_in_bytes"));
+}
+
+unsigned JobsFrom(unsigned usable, const std::string& cpu_quota) {
+  unsigned jobs = std::max(1u, usable);
+  // "QUOTA PERIOD" (v2 cpu.max; "max PERIOD" is none) or v1's two figures
+  // joined as "QUOTA PERIOD" (a quota of -1 is none).
+  long long quota = 0, period = 0;
+  if (std::sscanf(cpu_quota.c_str(), "%lld %lld", &quota, &period) == 2 && quota > 0 && period > 0) {
+    const long long cores = (quota + period - 1) / period;
+    jobs = std::min<unsigned>(jobs, static_cast<unsigned>(std::max(1LL, std::min<long long>(cores, jobs))));
+  }
+  return jobs;
+}
+
+unsigned DefaultJobs() {
+  unsigned usable = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    usable = static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  std::string quota = ControlGroupFile("cpu.max", "cpu", "cpu.cfs_quota_us");
+  if (quota.find(' ') == std::string::npos && !quota.empty()) {
+    quota += " " + ControlGroupFile("cpu.max", "cpu", "cpu.cfs_period_us");
+  }
+  return JobsFrom(usable, quota);
 }
 
 std::uint64_t PeakEstimate::First(std::uint64_t bytes) const { return kBase + kFactor * mode_factor * bytes; }

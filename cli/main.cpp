@@ -229,7 +229,7 @@ struct CommandLine {
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false, html = false;
   bool list_options = false, no_error_reports = false;
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = quilvane::DefaultJobs();
   std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "30M";
   std::string schema, encoding, memory_limit;
   std::vector<std::string> defines, inputs;

@@ -444,7 +444,7 @@ PYBIND11_MODULE(quilvane, m) {
          const py::object& max_input_size, const py::object& memory_limit) {
         if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()))
           throw py::type_error("paths must be a list of paths, not a single path");
-        std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+        std::size_t workers = quilvane::DefaultJobs();
         if (!jobs.is_none()) {
           if (!PyLong_Check(jobs.ptr()) || PyBool_Check(jobs.ptr())) throw py::type_error("jobs must be an int");
           const long n = jobs.cast<long>();

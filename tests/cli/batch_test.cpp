@@ -106,6 +106,27 @@ TEST(Batch, MemoryBudgetDefaultIsHalfThePhysicalMemoryOrTheControlGroupsLimitIfL
   EXPECT_EQ(quilvane::MemoryLimitFrom(8 * kGiB, "9223372036854771712"), 4 * kGiB);  // v1 without a limit
 }
 
+TEST(Batch, DefaultJobsAreTheUsableCoresOrTheControlGroupsQuotaIfLower) {
+  const struct {
+    unsigned usable;
+    const char* quota;
+    unsigned jobs;
+  } cases[] = {
+      {15, "", 15},                // no control group file
+      {15, "max 100000", 15},      // v2 without a quota
+      {15, "-1 100000", 15},       // v1 without a quota
+      {15, "200000 100000", 2},    // two cores' worth
+      {15, "150000 100000", 2},    // a part of a core counts as one
+      {15, "50000 100000", 1},     // less than a core
+      {4, "1600000 100000", 4},    // a quota above the affinity
+      {0, "", 1},                  // never none
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quilvane::JobsFrom(c.usable, c.quota), c.jobs) << c.usable << " / " << c.quota;
+  }
+  EXPECT_GE(quilvane::DefaultJobs(), 1u);
+}
+
 // Shares are served in the order asked: a large request is not starved by
 // small ones that keep coming.
 TEST(Batch, MemoryBudgetSharesAreServedInOrderAndNeverPastTheLimit) {

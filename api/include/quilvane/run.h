@@ -184,6 +184,14 @@ std::uint64_t DefaultMemoryLimit();
 // limit file's text ("max" or empty: none).
 std::uint64_t MemoryLimitFrom(std::uint64_t physical, const std::string& cgroup_limit);
 
+// The default number of jobs: the cores this process may run on (its CPU
+// affinity), fewer when its control group's CPU quota allows fewer (v2
+// cpu.max, v1 cpu.cfs_quota_us), at least 1.
+unsigned DefaultJobs();
+// The same from given figures: usable cores and the quota as "QUOTA PERIOD"
+// ("max ..." or a negative quota: none).
+unsigned JobsFrom(unsigned usable, const std::string& cpu_quota);
+
 // How a translation's peak grows with its input.  Measured (peak resident
 // memory per input byte, one 20 MB file at -j 1): 10x for comment lines, 17x
 // for class modules, 22x to 45x for fields, statements, nesting and long
