@@ -73,8 +73,8 @@ void check_positions(quilvane::Translator& translator, std::string_view source, 
   if (t.reports != plain.reports) fail("reports differ with positions", "");
   if (!t.ok()) return;
   if (without_positions(t.document) != plain.document) fail("positions change the document", "");
-  const std::string problem = quilvane::check_positions(t.document, source, options);
-  if (!problem.empty()) fail("positions do not hold", problem);
+  const quilvane::Check held = quilvane::positions_hold(t.document, source, options);
+  if (!held.ok()) fail("positions do not hold", held.reason);
 }
 
 // with_positions: also translate with positions, on the first translator.
@@ -94,8 +94,8 @@ void check(std::string_view source, const quilvane::Options& options, bool docum
   if (a.reports != b.reports) fail("reports differ", "");
   if (a.ok()) {
     if (a.document.empty()) fail("a document outcome without a document", "");
-    const std::string problem = quilvane::check_document(a.document);
-    if (!problem.empty()) fail("malformed document", problem);
+    const quilvane::Check formed = quilvane::well_formed(a.document);
+    if (!formed.ok()) fail("malformed document", formed.reason);
   } else {
     if (!a.document.empty()) fail("a document with a failed outcome", a.reason);
     if (a.reason.empty()) fail("a failed outcome without a reason", "");

@@ -27,12 +27,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "consumer: %s: %s\n", argv[1], t.reason.c_str());
     return 1;
   }
-  if (const std::string problem = quilvane::check_document(t.document); !problem.empty()) {
-    std::fprintf(stderr, "consumer: %s: not well-formed: %s\n", argv[1], problem.c_str());
+  if (const quilvane::Check formed = quilvane::well_formed(t.document); !formed.ok()) {
+    std::fprintf(stderr, "consumer: %s: not well-formed: %s\n", argv[1], formed.reason.c_str());
     return 1;
   }
-  if (const std::string problem = quilvane::validate_document(t.document); !problem.empty()) {
-    std::fprintf(stderr, "consumer: %s: not valid: %s\n", argv[1], problem.c_str());
+  if (const quilvane::Check valid = quilvane::matches_schema(t.document); !valid.ok()) {
+    std::fprintf(stderr, "consumer: %s: not valid: %s\n", argv[1], valid.reason.c_str());
     return 1;
   }
   std::cout << t.document;
