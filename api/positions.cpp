@@ -52,9 +52,12 @@ class SpanFinder {
     const bool repeat = id < seen_.size() && seen_[id];
     if (id < seen_.size()) seen_[id] = true;
     const bool suppressed = repeat || frames_.back().suppressed;
-    frames_.push_back(
-        Frame{id < record_.marks.size() ? record_.marks[id] : Span{}, static_cast<std::uint32_t>(children_.size()),
-              suppressed, static_cast<std::uint32_t>(own_.size())});
+    // The mark's span is read when the frame closes, asked for now: the
+    // marks are numbered in the order the parser made them, not this one.
+    const bool known = id < record_.marks.size();
+    if (known) __builtin_prefetch(&record_.marks[id]);
+    frames_.push_back(Frame{Span{}, static_cast<std::uint32_t>(children_.size()), suppressed,
+                            static_cast<std::uint32_t>(own_.size()), 0, known ? id : 0});
   }
 
   void end(std::uint32_t) { close_frame(); }
@@ -65,7 +68,8 @@ class SpanFinder {
     while (p < end) {
       switch (state_) {
         case State::kText: {
-          const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+          // Markup mostly follows markup: a tag right away needs no search.
+          const void* lt = *p == '<' ? p : std::memchr(p, '<', static_cast<std::size_t>(end - p));
           if (lt == nullptr) {
             p = end;
             break;
@@ -177,6 +181,7 @@ class SpanFinder {
     bool suppressed;
     std::uint32_t own_begin = 0;
     std::uint32_t top_level = 0;  // own elements not inside another own element
+    std::uint32_t mark = 0;       // whose span the frame takes when it closes
   };
   // An element whose tags are its frame's own text.
   struct Own {
@@ -310,7 +315,8 @@ class SpanFinder {
 
   void close_frame() {
     if (frames_.empty()) return;
-    const Frame f = frames_.back();
+    Frame f = frames_.back();
+    if (f.mark != 0) f.span = record_.marks[f.mark];
     for (std::uint32_t i = f.own_begin; i < own_.size(); ++i) {
       const Own& o = own_[i];
       Span span;
