@@ -34,6 +34,7 @@
 #include "cli/query.h"
 #include "cli/status.h"
 #include "cli/text.h"
+#include "cli/xml_part.h"
 
 namespace {
 
@@ -465,6 +466,20 @@ Stop CollectRun(const CommandLine& c, RunSettings& settings, const InputOptions&
   return std::nullopt;
 }
 
+// libxml2 and its part of the tool, loaded only for the options that use
+// them, so that other runs start without them.
+Stop LoadXmlWhenNeeded(const CommandLine& c) {
+  if (!c.verify && !c.validate && c.xpath.empty()) return std::nullopt;
+  if (const quilvane::Check loaded = LoadXmlPart(); !loaded.ok()) {
+    const char* option = c.verify ? "--verify" : c.validate ? "--validate" : "--xpath";
+    std::fprintf(stderr, "quilvane: %s needs the tool's XML part: %s\n", option, Printable(loaded.reason).c_str());
+    return kExitUsage;
+  }
+  quilvane::initialise_libxml();
+  TellLibxmlMessages();
+  return std::nullopt;
+}
+
 // The output folder's descriptor, closed however the run ends.
 struct OutputFolder {
   const RunSettings& settings;
@@ -475,8 +490,6 @@ struct OutputFolder {
 
 int Main(int argc, char** argv) {
   InstallSignalCleanup(kExitSignalBase);
-  quilvane::initialise_libxml();
-  TellLibxmlMessages();
 
   CLI::App app{"quilvane"};
   CommandLine c;
@@ -487,6 +500,7 @@ int Main(int argc, char** argv) {
   InputOptions input_options;
   if (Stop stop = CheckValues(c, settings, input_options)) return *stop;
   if (Stop stop = CheckRelations(c)) return *stop;
+  if (Stop stop = LoadXmlWhenNeeded(c)) return *stop;
   if (c.dump) return DumpTokens(c.inputs.front(), settings.max_input_size, c.extended, c.encoding);
   if (Stop stop = MakeOptions(c, settings)) return *stop;
   if (Stop stop = MakeSettings(c, settings)) return *stop;

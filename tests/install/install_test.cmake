@@ -32,7 +32,7 @@ foreach(f bin/quilvane include/quilvane/quilvane.h ${LIBDIR}/libquilvane.a
           ${LIBDIR}/libquilvane.so ${LIBDIR}/pkgconfig/quilvane.pc
           ${LIBDIR}/cmake/Quilvane/QuilvaneConfig.cmake
           ${LIBDIR}/cmake/Quilvane/QuilvaneConfigVersion.cmake
-          share/quilvane/quilvane.rng)
+          ${LIBDIR}/quilvane/quilvane-xml.so share/quilvane/quilvane.rng)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
