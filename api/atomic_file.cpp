@@ -1,18 +1,21 @@
 // Output files written atomically: the bytes go to a hidden temporary file
-// in the target's folder, renamed over the target when complete; a SIGINT or
-// SIGTERM removes every temporary file still alive, on whichever thread.
+// in the target's folder, renamed over the target when complete (a target
+// that holds the same bytes already is left alone); a SIGINT or SIGTERM
+// removes every temporary file still alive, on whichever thread.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 #include <quilvane/run.h>
@@ -140,16 +143,64 @@ AtomicFile::AtomicFile() = default;
 
 AtomicFile::~AtomicFile() { Abort(); }
 
+namespace {
+
+// The writer's buffer, and the runs of an old target read to compare.
+constexpr std::size_t kFileBuffer = 1 << 18;
+
+// The process's id for temporary names, asked of the system once per
+// process (a forked child asks again).
+std::atomic<long> g_pid{0};
+
+long ProcessId() {
+  static const int registered = ::pthread_atfork(nullptr, nullptr, [] { g_pid.store(0); });
+  (void)registered;
+  long pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = static_cast<long>(::getpid());
+    g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
+}  // namespace
+
 bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::string* error) {
   Abort();
   dirfd_ = dirfd;
   name_ = std::move(name);
   shown_ = std::move(shown);
   errno_ = 0;
+  matched_ = 0;
+  unchanged_ = false;
   EnsureSignalCleanup();
   // Room for the name first: nothing may throw between the block of the
   // signals and their release.
   temp_.reserve(64);
+  buffer_.reserve(kFileBuffer);
+  // A regular file there already is compared with; anything else (a link, a
+  // folder, a device) is replaced, or refused by the rename, as before.
+  struct stat st {};
+  if (keep_unchanged_ && ::fstatat(dirfd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    if (!old_bytes_) old_bytes_ = std::make_unique_for_overwrite<char[]>(kFileBuffer);
+    old_fd_ = Retried([&] {
+      return ::openat(dirfd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (old_fd_ >= 0 && (::fstat(old_fd_, &st) != 0 || !S_ISREG(st.st_mode))) CloseOld();
+    old_size_ = static_cast<std::uint64_t>(st.st_size);
+    // Unreadable: no comparison, the file is written as before.
+    if (old_fd_ >= 0) return true;
+  }
+  const int e = CreateTemp();
+  if (e != 0) {
+    Abort();
+    *error = WriteError(shown_, e);
+    return false;
+  }
+  return true;
+}
+
+int AtomicFile::CreateTemp() {
   // The handlers never run on this thread while it creates the file (they
   // would wait for it); another thread's handler waits until it is listed.
   sigset_t stop_signals, old_mask;
@@ -165,10 +216,10 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
     for (;;) ::pause();
   }
   slot_ = ClaimSlot();
+  const long pid = ProcessId();
   for (int attempt = 0; attempt < 64; ++attempt) {
     char temp[64];
-    std::snprintf(temp, sizeof temp, ".qv-%lx-%lx.tmp", static_cast<unsigned long>(::getpid()),
-                  g_temp_counter.fetch_add(1));
+    std::snprintf(temp, sizeof temp, ".qv-%lx-%lx.tmp", static_cast<unsigned long>(pid), g_temp_counter.fetch_add(1));
     temp_ = temp;
     if (slot_ >= 0) {
       TempSlot& slot = g_slots[static_cast<std::size_t>(slot_)];
@@ -180,21 +231,65 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
     fd_ = Retried([&] { return ::openat(dirfd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666); });
     if (fd_ >= 0 || errno != EEXIST) break;
   }
-  const int open_errno = errno;
+  const int open_errno = fd_ >= 0 ? 0 : errno;
   g_creating.fetch_sub(1);
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  if (fd_ < 0) {
-    const int e = open_errno;
-    Abort();
-    *error = WriteError(shown_, e);
-    return false;
+  return open_errno;
+}
+
+void AtomicFile::CloseOld() {
+  if (old_fd_ >= 0) ::close(old_fd_);
+  old_fd_ = -1;
+}
+
+bool AtomicFile::Same(std::string_view bytes) {
+  if (bytes.size() > old_size_ - matched_) return false;
+  std::uint64_t at = matched_;
+  while (!bytes.empty()) {
+    const std::size_t want = std::min(bytes.size(), kFileBuffer);
+    const ssize_t got = Retried([&] { return ::pread(old_fd_, old_bytes_.get(), want, static_cast<off_t>(at)); });
+    if (got <= 0) return false;
+    const auto n = static_cast<std::size_t>(got);
+    if (std::memcmp(old_bytes_.get(), bytes.data(), n) != 0) return false;
+    bytes.remove_prefix(n);
+    at += n;
   }
-  buffer_.reserve(1 << 18);
+  matched_ = at;
   return true;
 }
 
+bool AtomicFile::Diverge() {
+  if (const int e = CreateTemp(); e != 0) {
+    errno_ = e;
+    CloseOld();
+    return false;
+  }
+  // The part that agreed was never written: it comes from the old file.
+  for (std::uint64_t at = 0; at < matched_ && errno_ == 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(matched_ - at, kFileBuffer));
+    const ssize_t got = Retried([&] { return ::pread(old_fd_, old_bytes_.get(), want, static_cast<off_t>(at)); });
+    if (got <= 0) {
+      errno_ = got < 0 ? errno : EIO;  // the old file shrank under us
+      break;
+    }
+    errno_ = quilvane::WriteAll(fd_, std::string_view(old_bytes_.get(), static_cast<std::size_t>(got)));
+    at += static_cast<std::uint64_t>(got);
+  }
+  CloseOld();
+  return errno_ == 0;
+}
+
+bool AtomicFile::Put(std::string_view bytes) {
+  if (errno_ != 0) return false;
+  if (old_fd_ >= 0) {
+    if (Same(bytes)) return true;
+    if (!Diverge()) return false;
+  }
+  return WriteAll(bytes);
+}
+
 bool AtomicFile::Flush() {
-  const bool ok = WriteAll(buffer_);
+  const bool ok = buffer_.empty() || Put(buffer_);
   buffer_.clear();
   return ok;
 }
@@ -205,19 +300,35 @@ bool AtomicFile::WriteAll(std::string_view bytes) {
 }
 
 bool AtomicFile::Write(std::string_view bytes) {
-  if (fd_ < 0 || errno_ != 0) return false;
+  if ((fd_ < 0 && old_fd_ < 0) || errno_ != 0) return false;
   if (buffer_.size() + bytes.size() > buffer_.capacity() && !Flush()) return false;
-  if (bytes.size() >= buffer_.capacity()) return WriteAll(bytes);
+  if (bytes.size() >= buffer_.capacity()) return Put(bytes);
   buffer_.append(bytes);
   return true;
 }
 
 bool AtomicFile::Commit(std::string* error) {
-  if (fd_ < 0) {
-    *error = WriteError(shown_, EBADF);
+  if (fd_ < 0 && old_fd_ < 0) {
+    *error = WriteError(shown_, errno_ != 0 ? errno_ : EBADF);
     return false;
   }
   Flush();
+  if (old_fd_ >= 0 && errno_ == 0) {
+    if (matched_ == old_size_) {
+      // The target holds the document already: it stays as it is.
+      CloseOld();
+      buffer_.clear();
+      unchanged_ = true;
+      return true;
+    }
+    Diverge();
+  }
+  if (fd_ < 0) {
+    const int e = errno_ != 0 ? errno_ : EBADF;
+    Abort();
+    *error = WriteError(shown_, e);
+    return false;
+  }
   if (CloseFile(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;
   if (errno_ == 0 && Retried([&] { return ::renameat(dirfd_, temp_.c_str(), dirfd_, name_.c_str()); }) != 0) {
@@ -237,6 +348,7 @@ bool AtomicFile::Commit(std::string* error) {
 }
 
 void AtomicFile::Abort() {
+  CloseOld();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

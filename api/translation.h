@@ -11,10 +11,12 @@
 
 namespace qv {
 
-// Where the document text goes: appended to text, or else sent to sink.
+// Where the document text goes: appended to text, or else sent to sink;
+// parsed, when set, is told all but the document before its first byte.
 struct DocumentOut {
   std::string* text = nullptr;
   const quilvane::Sink* sink = nullptr;
+  const quilvane::ParsedHook* parsed = nullptr;
 };
 
 // Parses input with ctx and, when a document was made, writes its text to

@@ -102,13 +102,16 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
   } else if (ctx.output_text == nullptr) {
     t.outcome = Outcome::Failed;
     t.reason = "the parser made no document";
-  } else if (options.positions) {
+  }
+  take_reports(ctx, t);
+  if (input.undecodable().count > 0) t.warnings.push_back(undecodable_warning(input.undecodable(), options.encoding));
+  if (!t.ok()) return t;
+  if (out.parsed != nullptr) (*out.parsed)(t);
+  if (options.positions) {
     write_document_with_positions(ctx, input.raw(), ctx.output_text, out);
   } else {
     write_document(ctx.pool, ctx.output_text, out);
   }
-  take_reports(ctx, t);
-  if (input.undecodable().count > 0) t.warnings.push_back(undecodable_warning(input.undecodable(), options.encoding));
   return t;
 }
 
@@ -177,6 +180,12 @@ Translation Translator::translate(std::string_view source, std::string_view name
                                   const Sink& sink) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   return Run(impl_->ctx, source, name, options, qv::DocumentOut{nullptr, &sink});
+}
+
+Translation Translator::translate(std::string_view source, std::string_view name, const Options& options,
+                                  const Sink& sink, const ParsedHook& parsed) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  return Run(impl_->ctx, source, name, options, qv::DocumentOut{nullptr, &sink, &parsed});
 }
 
 Translation translate(std::string_view source, std::string_view name, const Options& options) {

@@ -41,6 +41,8 @@ struct FileResult {
   bool failed = false;  // counts as a failure
   bool broken = false;  // failed for want of a document or of its file
   bool wrote = false;
+  bool unchanged = false;  // its file held the document already
+  int out_errno = 0;       // the write to standard output that failed
   long matches = 0;
   std::vector<quilvane::SyntaxError> errors;
   std::vector<std::string> warnings;
@@ -66,7 +68,8 @@ class Worker {
   Worker(const std::vector<Job>& jobs, const RunSettings& settings, quilvane::MemoryBudget* budget)
       : jobs_(jobs), settings_(settings), budget_(budget), share_(budget) {
     limits_.max_input_size = settings.max_input_size;
-    estimate_.mode_factor = !settings.xpath.empty() ? 4 : settings.to_stdout || !settings.checks.empty() || settings.html ? 2 : 1;
+    estimate_.mode_factor = !settings.xpath.empty() ? 4 : !settings.checks.empty() || settings.html ? 2 : 1;
+    file_.KeepUnchanged(!settings.always_write);
   }
 
   // The batch's call: the index-th file of the run.
@@ -196,18 +199,20 @@ class Worker {
     Output out;
     CloseFolder close_folder{file_, out.dirfd};
     quilvane::Translation t = TranslateWithinBudget(job, name, out, r);
-    TellTranslation(t, name, r);
+    if (!out.told) TellTranslation(t, name, r);
     if (!t.ok()) {
       file_.Abort();
       r.reason = "no document: " + t.reason;
       return Fail(r, Shown(job) + ": no document: " + t.reason);
     }
     if (settings_.fail_on_syntax_error && (t.error_elements > 0 || !t.errors.empty())) r.failed = true;
+    if (settings_.to_stdout && !Holds()) return;
     if (!Holds()) {
       std::string error;
       if (!out.opened) return Fail(r, out.error);
       if (!file_.Commit(&error)) return Fail(r, error);
       r.wrote = true;
+      r.unchanged = file_.unchanged();
       return;
     }
     Deliver(job, t, out, r);
@@ -231,16 +236,42 @@ class Worker {
     }
   }
 
-  // A document that is checked, queried or shown is held whole; otherwise
-  // it streams into its file.
-  bool Holds() const { return settings_.to_stdout || query_ || !settings_.checks.empty() || settings_.html; }
+  // A document that is checked or queried is held whole; otherwise it
+  // streams into its file or to standard output.
+  bool Holds() const { return query_ || !settings_.checks.empty() || settings_.html; }
 
   // The output file a streamed document goes to.
   struct Output {
     int dirfd = -1;
     bool opened = false;
     std::string error;
+    // Standard output has its first byte: the reports went before it.
+    bool told = false;
   };
+
+  // A document streamed to standard output: the reports are told first, on
+  // standard error, so that the two streams follow each other as they do
+  // for a held document.  Once a byte is out nothing takes it back: a
+  // failure after it is told, and fails the run.
+  quilvane::Translation StreamToStandardOutput(const std::string& name, const quilvane::Options& options,
+                                               Output& out, FileResult& r) {
+    r.bytes_out = 0;
+    return translator_->translate(
+        source_, name, options,
+        [&](std::string_view bytes) {
+          if (r.out_errno != 0) return false;
+          r.bytes_out += bytes.size();
+          r.out_errno = quilvane::WriteAll(STDOUT_FILENO, bytes);
+          return r.out_errno == 0;
+        },
+        [&](const quilvane::Translation& parsed) {
+          TellTranslation(parsed, name, r);
+          out.told = true;
+          if (!r.err.empty()) std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+          std::fflush(stderr);
+          r.err.clear();
+        });
+  }
 
   // The translation under the file's share of the budget; past the first
   // estimate (blank lines, one-token lines), once more under the worst one,
@@ -257,6 +288,10 @@ class Worker {
         t = translator_->translate(source_, name, options);
         return;
       }
+      if (settings_.to_stdout) {
+        t = StreamToStandardOutput(name, options, out, r);
+        return;
+      }
       file_.Abort();
       if (out.dirfd >= 0) ::close(out.dirfd);
       out.dirfd = -1;
@@ -269,7 +304,8 @@ class Worker {
     };
     attempt();
     bool again = false;
-    if (t.memory_limit_reached && share_.bytes() < std::min(budget, estimate_.Worst(size))) {
+    // Standard output cannot be written again.
+    if (t.memory_limit_reached && !out.told && share_.bytes() < std::min(budget, estimate_.Worst(size))) {
       again = true;
       share_.Set(std::min(budget, estimate_.Worst(size)));
       attempt();
@@ -332,6 +368,7 @@ class Worker {
       return Fail(r, error);
     }
     r.wrote = true;
+    r.unchanged = file_.unchanged();
     if (settings_.html) WritePage(job, t, r);
   }
 
@@ -434,6 +471,7 @@ std::string JsonLine(const Job& job, const FileResult& r, bool writes) {
   line += ",\"bytes_in\":" + Json(r.bytes_in);
   line += ",\"bytes_out\":" + Json(r.bytes_out);
   line += ",\"ms\":" + Json(static_cast<double>(static_cast<long long>(r.ms * 1000)) / 1000);
+  if (wrote && r.unchanged) line += ",\"unchanged\":true";
   return line + "}\n";
 }
 
@@ -477,6 +515,10 @@ class Teller {
       out_failed_ = true;
       out_errno_ = errno;
     }
+    if (r.out_errno != 0 && !out_failed_) {
+      out_failed_ = true;
+      out_errno_ = r.out_errno;
+    }
     if (!settings_.report_path.empty() && !report_out_of_memory_) {
       try {
         report_.Write(JsonLine(jobs_[i], r, !settings_.to_stdout && settings_.xpath.empty()));
@@ -495,6 +537,7 @@ class Teller {
     errors_ += r.syntax_errors;
     matches_ += r.matches;
     if (r.failed) ++failures_;
+    if (r.unchanged) ++unchanged_;
   }
 
   // The index page, standard output and the report finished; the summary;
@@ -544,9 +587,11 @@ class Teller {
   void Summarise() const {
     if (settings_.to_stdout || settings_.quiet) return;
     const long files = static_cast<long>(jobs_.size());
-    std::fprintf(stderr, "quilvane: %ld %s, %ld %s, %ld %s, %ld %s\n", files, Plural(files, "file", "files"), lines_,
+    // Files that held their documents already are told only when there are any.
+    const std::string unchanged = unchanged_ > 0 ? ", " + std::to_string(unchanged_) + " unchanged" : "";
+    std::fprintf(stderr, "quilvane: %ld %s, %ld %s, %ld %s, %ld %s%s\n", files, Plural(files, "file", "files"), lines_,
                  Plural(lines_, "line", "lines"), errors_, Plural(errors_, "syntax error", "syntax errors"), failures_,
-                 Plural(failures_, "failure", "failures"));
+                 Plural(failures_, "failure", "failures"), unchanged.c_str());
     if (errors_ > 0 && settings_.options.language == quilvane::Language::Default) {
       std::fputs("quilvane: hint: --extended accepts the complete language\n", stderr);
     }
@@ -555,7 +600,7 @@ class Teller {
   const std::vector<Job>& jobs_;
   const RunSettings& settings_;
   ReportFile report_;
-  long lines_ = 0, errors_ = 0, failures_ = 0, matches_ = 0;
+  long lines_ = 0, errors_ = 0, failures_ = 0, matches_ = 0, unchanged_ = 0;
   std::vector<IndexRow> index_rows_;
   bool out_failed_ = false;
   int out_errno_ = 0;

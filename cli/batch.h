@@ -59,6 +59,9 @@ struct RunSettings {
   // at html_index when it is not empty.
   bool html = false;
   std::string html_index;
+  // Every output written anew, even one whose file holds its bytes already
+  // (which is otherwise left alone, its time stamp too).
+  bool always_write = false;
 };
 
 // Runs the jobs and returns the exit status.

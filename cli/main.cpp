@@ -52,6 +52,8 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  -o, --output-dir DIR      write the documents into DIR, mirroring the input paths\n"
+    "      --always-write        rewrite a document's file even when it holds the same bytes already\n"
+    "                            (such a file is otherwise left alone, its time stamp too)\n"
     "      --stdout              write the one input's document to standard output (- reads standard input)\n"
     "      --dump-tokens         list the one input's tokens on standard output\n"
     "  -j, --jobs N              translate on N threads (default: the number of cores)\n"
@@ -229,7 +231,7 @@ struct CommandLine {
   bool help = false, version = false, to_stdout = false, dump = false, null_separated = false, follow = false;
   bool extended = false, conditional = false, xpath_xml = false, verify = false, fail_on_syntax = false;
   bool quiet = false, validate = false, verbose = false, positions = false, html = false;
-  bool list_options = false, no_error_reports = false;
+  bool list_options = false, no_error_reports = false, always_write = false;
   unsigned jobs = quilvane::DefaultJobs();
   std::string output_dir, files_from, shard, xpath, xpath_source, report, error_format = "block", max_size = "30M";
   std::string schema, encoding, memory_limit;
@@ -255,6 +257,7 @@ void RegisterOptions(CLI::App& app, CommandLine& c) {
       {"--positions", &c.positions}, {"--verify", &c.verify},     {"--html", &c.html},
       {"--validate", &c.validate},   {"-q,--quiet", &c.quiet},    {"--verbose", &c.verbose},
       {"--fail-on-syntax-error", &c.fail_on_syntax}, {"--no-error-reports", &c.no_error_reports},
+      {"--always-write", &c.always_write},
   };
   for (const auto& [name, flag] : flags) app.add_flag(name, *flag);
   const std::pair<const char*, std::string*> values[] = {
@@ -386,6 +389,7 @@ Stop MakeOptions(const CommandLine& c, RunSettings& settings) {
 Stop MakeSettings(const CommandLine& c, RunSettings& settings) {
   settings.threads = c.jobs;
   settings.to_stdout = c.to_stdout;
+  settings.always_write = c.always_write;
   settings.quiet = c.quiet;
   settings.error_reports = !c.no_error_reports;
   settings.progress = ::isatty(STDERR_FILENO) == 1;

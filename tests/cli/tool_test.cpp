@@ -287,7 +287,8 @@ TEST(Report, GnuErrorFormatAndFailingOnSyntaxErrors) {
   EXPECT_EQ(eol.err.substr(0, eol.err.find(':', eol.err.find(':', 5) + 1) + 1), "c.vb:3:4:") << eol.err;
   const ToolRun strict = RunTool(dir, "--fail-on-syntax-error b.vb");
   EXPECT_EQ(strict.status, 1);
-  EXPECT_TRUE(Has(strict.err, ", 1 failure\n")) << strict.err;
+  // b.xml holds that document already, from the first run.
+  EXPECT_TRUE(Has(strict.err, ", 1 failure, 1 unchanged\n")) << strict.err;
   EXPECT_TRUE(fs::exists(dir.path() / "b.xml"));
   EXPECT_EQ(RunTool(dir, "--error-format xml b.vb").status, 2);
 }

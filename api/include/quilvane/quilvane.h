@@ -78,6 +78,10 @@ struct Translation {
 // knows its sink failed).
 using Sink = std::function<bool(std::string_view)>;
 
+// Told, once the parse has made a document and before its first byte goes
+// to the sink, all that the translation will say but the document itself.
+using ParsedHook = std::function<void(const Translation&)>;
+
 class Translator {
  public:
   Translator();
@@ -94,6 +98,10 @@ class Translator {
   // The same, with the document sent to sink instead of Translation::document.
   Translation translate(std::string_view source, std::string_view name, const Options& options,
                         const Sink& sink);
+  // The same, with parsed told the reports first: a caller that shows them
+  // can do so before the document, as it would after a held translation.
+  Translation translate(std::string_view source, std::string_view name, const Options& options,
+                        const Sink& sink, const ParsedHook& parsed);
 
  private:
   struct Impl;

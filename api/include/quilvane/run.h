@@ -81,6 +81,12 @@ void SetProgressLineShown(bool shown);
 // One output file being written: bytes go to a hidden temporary file in the
 // target's folder, which Commit renames over the target.  The temporary file
 // is removed by Abort, by the destructor and by the signal handlers.
+//
+// When the target is a regular file already, the bytes are first compared
+// with it instead: while they agree nothing is written, and a target that
+// holds exactly the new bytes is left alone, time stamp and all (Commit
+// succeeds, unchanged() says so).  At the first difference the temporary
+// file is made, given the agreeing part from the target, and written on.
 class AtomicFile {
  public:
   AtomicFile();
@@ -88,6 +94,9 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
+  // Whether a target holding the same bytes is left alone (the default), or
+  // replaced all the same; for the Opens that follow.
+  void KeepUnchanged(bool keep) { keep_unchanged_ = keep; }
   // dirfd is the target's folder (kept open by the caller until Commit or
   // Abort); name is the target's name inside it; shown names it in messages.
   bool Open(int dirfd, std::string name, std::string shown, std::string* error);
@@ -95,19 +104,33 @@ class AtomicFile {
   bool Write(std::string_view bytes);
   bool Commit(std::string* error);
   void Abort();
+  // After a successful Commit: the target already held the bytes.
+  bool unchanged() const { return unchanged_; }
 
  private:
+  int CreateTemp();
   bool Flush();
+  bool Put(std::string_view bytes);
+  bool Same(std::string_view bytes);
+  bool Diverge();
   bool WriteAll(std::string_view bytes);
+  void CloseOld();
 
   int dirfd_ = -1;
   int fd_ = -1;
   int slot_ = -1;
   int errno_ = 0;
+  // The target being compared with, its size and how much of it agrees.
+  int old_fd_ = -1;
+  std::uint64_t old_size_ = 0;
+  std::uint64_t matched_ = 0;
+  bool keep_unchanged_ = true;
+  bool unchanged_ = false;
   std::string name_;
   std::string temp_;
   std::string shown_;
   std::string buffer_;
+  std::unique_ptr<char[]> old_bytes_;  // a run of the target, read to compare
 };
 
 // Opens the folder that holds path (the current one for a bare name) and
@@ -203,7 +226,7 @@ struct PeakEstimate {
   static constexpr std::uint64_t kBase = 32ull << 20;  // a worker's own buffers and what it keeps
   static constexpr std::uint64_t kFactor = 64;
   static constexpr std::uint64_t kWorstFactor = 512;
-  // A held document (--stdout, --verify, --validate) doubles it, a queried
+  // A held document (--verify, --validate, --html) doubles it, a queried
   // one (--xpath: its tree too) takes four times as much.
   unsigned mode_factor = 1;
 
