@@ -183,10 +183,11 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
   struct stat st {};
   if (keep_unchanged_ && ::fstatat(dirfd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
     if (!old_bytes_) old_bytes_ = std::make_unique_for_overwrite<char[]>(kFileBuffer);
+    // Should it be another file by now, its bytes differ, or cannot be read
+    // (a FIFO): it is then replaced, as any target.
     old_fd_ = Retried([&] {
       return ::openat(dirfd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
-    if (old_fd_ >= 0 && (::fstat(old_fd_, &st) != 0 || !S_ISREG(st.st_mode))) CloseOld();
     old_size_ = static_cast<std::uint64_t>(st.st_size);
     // Unreadable: no comparison, the file is written as before.
     if (old_fd_ >= 0) return true;
@@ -371,7 +372,8 @@ int OpenParent(const std::string& path, std::string* leaf) {
 }
 
 int OpenInside(int root, const std::string& rel) {
-  int dir = ::dup(root);
+  // The first part is opened from root itself; root alone is duplicated.
+  int dir = root;
   std::size_t start = 0;
   while (dir >= 0 && start < rel.size()) {
     auto end = rel.find('/', start);
@@ -386,11 +388,11 @@ int OpenInside(int root, const std::string& rel) {
       if (Retried([&] { return ::mkdirat(dir, part.c_str(), 0777); }) == 0 || errno == EEXIST) next = Retried(open_part);
     }
     const int e = errno;
-    ::close(dir);
+    if (dir != root) ::close(dir);
     dir = next;
     errno = e;
   }
-  return dir;
+  return dir == root ? ::dup(root) : dir;
 }
 
 

@@ -35,14 +35,33 @@ const char* KindOf(mode_t mode) {
   return "not a regular file";
 }
 
+// What a path stands for, as the checks compare it: the file it names
+// (after its links), by device and inode, and the name it has in its folder,
+// with that folder by device and inode too.  "a.vb", "./a.vb" and
+// "d/../a.vb" are one input; a hard link is another name, but the same file.
+struct PathId {
+  std::string key;  // the folder's identity and the name in it
+  // The entry itself (lstat), and the file it leads to (stat).
+  bool entry_exists = false, file_exists = false;
+  struct stat entry {}, file {};
+};
+
+// A folder's part of a key: its device and inode.
+std::string FolderId(const struct stat& st) { return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino); }
+
 struct Walker {
   const InputOptions& options;
   std::vector<Job>& jobs;
+  // Beside each job: its input's identity when the walk saw it already.
+  std::vector<PathId>& ids;
   std::vector<std::string>* skipped;
   // The folders on the path from the walked argument down, to stop loops.
   std::set<std::pair<dev_t, ino_t>> open_folders;
+  // Each folder walked, as its files' paths spell it, and its identity.
+  std::vector<std::pair<std::string, std::string>> folders;
 
-  void Add(std::string path, std::string rel) {
+  void Add(std::string path, std::string rel, PathId id = {}) {
+    ids.push_back(std::move(id));
     Job job;
     job.output = OutputName(options.mirror ? rel : path);
     job.shown_output = options.mirror ? (fs::path(options.output_dir) / job.output).string() : job.output;
@@ -51,6 +70,7 @@ struct Walker {
   }
 
   void Fail(std::string path, std::string failure) {
+    ids.emplace_back();
     Job job;
     job.path = std::move(path);
     job.failure = std::move(failure);
@@ -70,12 +90,17 @@ struct Walker {
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
+      // A regular file of another name (the documents beside their inputs)
+      // is no input: it needs no stat.
+      if (entry->d_type == DT_REG && !HasSourceSuffix(name)) continue;
       if (name != "." && name != "..") names.push_back(name);
     }
     const int read_errno = errno;
     std::sort(names.begin(), names.end());
     const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     const std::string rel_prefix = rel.empty() ? std::string() : rel + "/";
+    const std::string folder_id = FolderId(st);
+    if (!path.empty()) folders.emplace_back(path.back() == '/' && path.size() > 1 ? path.substr(0, path.size() - 1) : path, folder_id);
     for (const std::string& name : names) {
       const std::string child = prefix + name;
       struct stat lst {};
@@ -99,7 +124,14 @@ struct Walker {
       } else if (HasSourceSuffix(name)) {
         // A FIFO would block the batch for ever, a device never ends.
         if (S_ISREG(target.st_mode)) {
-          Add(child, rel_prefix + name);
+          // No link: what the walk saw is the input's identity.
+          PathId id;
+          if (!link) {
+            id.key = folder_id + "/" + name;
+            id.entry_exists = id.file_exists = true;
+            id.entry = id.file = lst;
+          }
+          Add(child, rel_prefix + name, std::move(id));
         } else if (skipped != nullptr) {
           skipped->push_back(child + ": skipped: " + KindOf(target.st_mode) + ", not a regular file");
         }
@@ -111,40 +143,68 @@ struct Walker {
   }
 };
 
-// One name for one file however it was written: "a.vb", "./a.vb" and
-// "d/../a.vb" are the same input.  Each folder is made canonical once: the
-// files of a code base share few folders, and making a path canonical asks
-// the system about every one of its parts.
+// Each path costs one lstat; each folder one stat per run, however many
+// files share it and however it is written.
 class Identities {
  public:
-  std::string operator()(const std::string& path) {
-    // A link that leads nowhere yet names the file an output may make there.
-    quilvane::Result<LinkEnd, int> link_end = FollowLinks(path);
-    if (!link_end.ok()) return Whole(path);
-    const std::string& end = link_end.value().path;
-    if (link_end.value().via_proc) return Whole(end);
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(end, ec);
-    const fs::path leaf = absolute.filename();
-    if (ec || leaf.empty() || leaf == "." || leaf == "..") return Whole(end);
-    const std::string folder = absolute.parent_path().string();
-    auto it = folders_.find(folder);
-    if (it == folders_.end()) {
-      fs::path canonical = fs::weakly_canonical(folder, ec);
-      if (ec) return Whole(end);
-      it = folders_.emplace(folder, canonical.string()).first;
+  // A folder whose identity is known already.
+  void Known(const std::string& folder, const std::string& key) { folders_.emplace(folder, key); }
+
+  PathId operator()(const std::string& path) {
+    PathId id;
+    id.entry_exists = ::lstat(path.c_str(), &id.entry) == 0;
+    id.file_exists = id.entry_exists;
+    id.file = id.entry;
+    std::string end = path;
+    if (id.entry_exists && S_ISLNK(id.entry.st_mode)) {
+      id.file_exists = ::stat(path.c_str(), &id.file) == 0;
+      // A link that leads nowhere yet names the file an output may make there.
+      const quilvane::Result<LinkEnd, int> link_end = FollowLinks(path);
+      if (!link_end.ok() || link_end.value().via_proc) {
+        id.key = Lexical(link_end.ok() ? link_end.value().path : path);
+        return id;
+      }
+      end = link_end.value().path;
     }
-    // The leaf is no link (FollowLinks went past every one), so the folder's
-    // canonical name and the leaf are the whole path's.
-    return (fs::path(it->second) / leaf).string();
+    const auto slash = end.rfind('/');
+    const std::string leaf = slash == std::string::npos ? end : end.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+      id.key = FolderKey(end);
+    } else {
+      id.key = FolderKey(slash == std::string::npos ? "." : slash == 0 ? "/" : end.substr(0, slash)) + "/" + leaf;
+    }
+    return id;
   }
 
  private:
-  static std::string Whole(const std::string& end) {
+  // A path that has no folder to stand for it: its absolute, normal spelling.
+  static std::string Lexical(const std::string& path) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(end, ec), ec);
-    if (ec) return fs::absolute(end).lexically_normal().string();
-    return p.string();
+    const fs::path absolute = fs::absolute(path, ec);
+    return "=" + (ec ? fs::path(path) : absolute).lexically_normal().string();
+  }
+
+  std::string FolderKey(const std::string& folder) {
+    if (auto it = folders_.find(folder); it != folders_.end()) return it->second;
+    std::string key;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+      key = FolderId(st);
+    } else {
+      // A folder not made yet: its nearest existing parent and the rest of
+      // its spelling, made normal.
+      const fs::path normal = fs::path(folder).lexically_normal();
+      const fs::path parent = normal.parent_path();
+      if (normal.string() != folder && !normal.empty()) {
+        key = FolderKey(normal.string());
+      } else if (parent.empty() || parent == normal || normal.filename().empty()) {
+        key = Lexical(folder);
+      } else {
+        key = FolderKey(parent.string()) + "/" + normal.filename().string();
+      }
+    }
+    folders_.emplace(folder, key);
+    return key;
   }
 
   std::unordered_map<std::string, std::string> folders_;
@@ -168,23 +228,22 @@ struct InputIndex {
   std::unordered_map<std::string, const Job*> by_path;
   std::unordered_map<FileId, const Job*, FileIdHash> by_file;
 
-  InputIndex(const std::vector<Job>& jobs, Identities& identity) {
-    for (const Job& job : jobs) {
-      if (job.path == "-" || !job.failure.empty()) continue;
-      by_path.emplace(identity(job.path), &job);
-      struct stat st {};
-      if (::stat(job.path.c_str(), &st) == 0) by_file.emplace(FileId{st.st_dev, st.st_ino}, &job);
-    }
+  void Add(const Job& job, const PathId& id) {
+    by_path.emplace(id.key, &job);
+    if (id.file_exists) by_file.emplace(FileId{id.file.st_dev, id.file.st_ino}, &job);
   }
 
-  // The input that path is, by its name or as a file (st, when it exists).
-  const Job* Find(const std::string& identity, const struct stat* st) const {
-    if (auto it = by_path.find(identity); it != by_path.end()) return it->second;
-    if (st == nullptr) return nullptr;
-    auto it = by_file.find(FileId{st->st_dev, st->st_ino});
+  // The input that location is, by its name or as a file (the entry there).
+  const Job* Find(const PathId& location) const {
+    if (auto it = by_path.find(location.key); it != by_path.end()) return it->second;
+    if (!location.entry_exists) return nullptr;
+    auto it = by_file.find(FileId{location.entry.st_dev, location.entry.st_ino});
     return it == by_file.end() ? nullptr : it->second;
   }
 };
+
+// Whether a job is read from a file the checks know.
+bool Checked(const Job& job) { return job.failure.empty() && job.path != "-"; }
 
 }  // namespace
 
@@ -284,7 +343,8 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
 
 std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::string>* skipped) {
   std::vector<Job> listed;
-  Walker walker{options, listed, skipped, {}};
+  std::vector<PathId> walked;
+  Walker walker{options, listed, walked, skipped, {}, {}};
   for (const std::string& path : options.paths) {
     struct stat st {};
     if (options.walk && path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -295,28 +355,41 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
   }
 
   std::vector<Job> jobs;
+  std::vector<PathId> input_ids, output_ids;
   Identities identity;
+  for (const auto& [folder, key] : walker.folders) identity.Known(folder, key);
   std::unordered_set<std::string> seen;
   std::unordered_map<std::string, std::string> claimed;  // output identity -> first input
-  for (Job& job : listed) {
-    if (job.path != "-" && !seen.insert(identity(job.path)).second) continue;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    Job& job = listed[i];
+    PathId input = std::move(walked[i]);
+    if (job.path != "-") {
+      if (input.key.empty()) input = identity(job.path);
+      if (!seen.insert(input.key).second) continue;
+    }
+    PathId output;
     if (job.failure.empty()) {
-      const std::string key = options.mirror ? fs::path(job.output).lexically_normal().string()
-                                             : identity(job.output);
+      // Beside the inputs the output's identity serves the check below too.
+      if (!options.mirror) output = identity(job.output);
+      const std::string key = options.mirror ? fs::path(job.output).lexically_normal().string() : output.key;
       auto [it, fresh] = claimed.emplace(key, job.path);
       if (!fresh) job.failure = "output " + job.shown_output + " is already written for " + it->second;
     }
     jobs.push_back(std::move(job));
+    input_ids.push_back(std::move(input));
+    output_ids.push_back(std::move(output));
   }
   if (options.writes) {
     // No document replaces an input of the run, whichever comes first.
-    const InputIndex inputs(jobs, identity);
-    for (Job& job : jobs) {
-      if (!job.failure.empty() || job.path == "-") continue;
-      const std::string location = OutputLocation(job, options);
-      struct stat st {};
-      const bool exists = ::lstat(location.c_str(), &st) == 0;
-      if (const Job* input = inputs.Find(identity(location), exists ? &st : nullptr)) {
+    InputIndex inputs;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (Checked(jobs[i])) inputs.Add(jobs[i], input_ids[i]);
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      Job& job = jobs[i];
+      if (!Checked(job)) continue;
+      const PathId location = options.mirror ? identity(OutputLocation(job, options)) : output_ids[i];
+      if (const Job* input = inputs.Find(location)) {
         job.failure = "output " + job.shown_output + " would replace the input " + input->path;
       }
     }
@@ -329,19 +402,23 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
 
 std::string ClaimedInRun(const std::vector<Job>& jobs, const InputOptions& options, const std::string& path) {
   Identities identity_of;
-  const std::string identity = identity_of(path);
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (const Job* input = InputIndex(jobs, identity_of).Find(identity, exists ? &st : nullptr)) {
-    return "the input " + input->path;
+  const PathId target = identity_of(path);
+  InputIndex inputs;
+  for (const Job& job : jobs) {
+    if (Checked(job)) inputs.Add(job, identity_of(job.path));
   }
+  // As an input: its name, or the file its links lead to.
+  PathId as_file = target;
+  as_file.entry_exists = target.file_exists;
+  as_file.entry = target.file;
+  if (const Job* input = inputs.Find(as_file)) return "the input " + input->path;
   if (!options.writes) return "";
   for (const Job& job : jobs) {
-    if (!job.failure.empty() || job.path == "-") continue;
-    const std::string location = OutputLocation(job, options);
-    struct stat out {};
-    if (identity_of(location) == identity ||
-        (exists && ::lstat(location.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)) {
+    if (!Checked(job)) continue;
+    const PathId location = identity_of(OutputLocation(job, options));
+    if (location.key == target.key ||
+        (target.file_exists && location.entry_exists && location.entry.st_dev == target.file.st_dev &&
+         location.entry.st_ino == target.file.st_ino)) {
       return "the document " + job.shown_output + " of " + job.path;
     }
   }
