@@ -407,8 +407,10 @@ TEST(Report, NoErrorReportsSilencesTheErrorsAndKeepsEverythingThatCounts) {
     return lines;
   };
   for (const std::string mode : {"", "--error-format gnu", "--fail-on-syntax-error", "--xpath //MethodDeclaration/Name"}) {
-    const ToolRun loud = RunTool(dir, mode + " --report loud.jsonl src");
-    const ToolRun quiet = RunTool(dir, mode + " --no-error-reports --report quiet.jsonl src");
+    // Both write their documents anew, so that the second run differs from
+    // the first by the option alone, not by finding its outputs unchanged.
+    const ToolRun loud = RunTool(dir, mode + " --always-write --report loud.jsonl src");
+    const ToolRun quiet = RunTool(dir, mode + " --always-write --no-error-reports --report quiet.jsonl src");
     EXPECT_TRUE(Has(loud.err, mode == "--error-format gnu" ? "b.vb:3:5: error:" : "ERROR DETECTED(")) << loud.err;
     EXPECT_FALSE(Has(quiet.err, "ERROR DETECTED")) << mode << quiet.err;
     EXPECT_FALSE(Has(quiet.err, ": error:")) << mode << quiet.err;
