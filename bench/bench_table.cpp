@@ -7,7 +7,9 @@
 // Every timing is the median of several runs of a child process; peak memory
 // is the child's own maximum resident set.
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
       const std::string source = qv::bench::generate(shape, kBase * factor);
       const fs::path in = work / (std::string(shape) + "-" + std::to_string(factor) + "x.vb");
       WriteFile(in, source);
-      commands.push_back({tool, "-q", "-j", "1", in.string()});
+      commands.push_back({tool, "-q", "--always-write", "-j", "1", in.string()});
       sizes.push_back(source.size());
       outs.push_back(fs::path(in).replace_extension(".xml"));
       if (shape == "realistic" && factor == 64) {
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
   // The 64x realistic translation against reading its own output, in turns.
   if (!realistic_out.empty() && fs::exists(realistic_out)) {
     const std::vector<Run> runs =
-        Interleaved(5, {{tool, "-q", "-j", "1", realistic_in.string()},
+        Interleaved(5, {{tool, "-q", "--always-write", "-j", "1", realistic_in.string()},
                         {xmllint, "--noout", "--stream", realistic_out.string()},
                         {"sh", "-c", "cat '" + realistic_out.string() + "' | cat"}});
     const Run& translation = runs[0];
@@ -212,6 +214,23 @@ int main(int argc, char** argv) {
     Row("realistic 64x: --positions / plain peak", Fixed(peak_ratio, 2), "<= 1.5", Check(peak_ratio <= 1.5));
     fs::remove_all(plain_dir);
     fs::remove_all(positions_dir);
+
+    // The document to standard output (a file) against the same into a file
+    // with -o, in turns: both stream it.
+    const fs::path o_dir = work / "o", stdout_file = work / "stdout.xml";
+    const std::vector<Run> streams = Interleaved(
+        5, {{tool, "-q", "--always-write", "-j", "1", "-o", o_dir.string(), realistic_in.string()},
+            {"/bin/sh", "-c", "exec '" + tool + "' -q -j 1 --stdout '" + realistic_in.string() + "' >'" + stdout_file.string() + "'"}});
+    const bool streams_ran = streams[0].status == 0 && streams[1].status == 0;
+    const double stdout_time = streams[1].seconds / streams[0].seconds;
+    const double stdout_peak = static_cast<double>(streams[1].peak_bytes) / static_cast<double>(streams[0].peak_bytes);
+    Row("realistic 64x: --stdout s", Fixed(streams[1].seconds, 3), "", streams_ran ? "" : Check(false));
+    Row("realistic 64x: --stdout / -o time", Fixed(stdout_time, 2), "<= 1.1", Check(streams_ran && stdout_time <= 1.1));
+    Row("realistic 64x: --stdout / -o peak", Fixed(stdout_peak, 2), "<= 1.05", Check(streams_ran && stdout_peak <= 1.05));
+    Row("realistic 64x: --stdout peak B/out B",
+        Fixed(static_cast<double>(streams[1].peak_bytes) / static_cast<double>(fs::file_size(stdout_file)), 2), "", "");
+    fs::remove_all(o_dir);
+    fs::remove(stdout_file);
   }
 
   // A batch of 2,000 files of mixed sizes, and 1,000 three-line files.
@@ -232,7 +251,7 @@ int main(int argc, char** argv) {
     batch_bytes += source.size();
   }
   auto batch_command = [&](unsigned jobs, const std::vector<std::string>& inputs) {
-    std::vector<std::string> args = {tool, "-q", "-j", std::to_string(jobs)};
+    std::vector<std::string> args = {tool, "-q", "--always-write", "-j", std::to_string(jobs)};
     args.insert(args.end(), inputs.begin(), inputs.end());
     return args;
   };
@@ -251,7 +270,7 @@ int main(int argc, char** argv) {
   for (unsigned k = 0; k < widest; ++k) {
     const fs::path list = work / ("slice" + std::to_string(k) + ".list");
     WriteFile(list, slices[k]);
-    separate += "'" + tool + "' -q -j 1 --files-from '" + list.string() + "' & ";
+    separate += "'" + tool + "' -q --always-write -j 1 --files-from '" + list.string() + "' & ";
   }
   separate += "wait";
   commands.push_back({"/bin/sh", "-c", separate});
@@ -275,6 +294,54 @@ int main(int argc, char** argv) {
     Row("batch of 2000: -j " + std::to_string(widest) + " / those processes",
         Fixed(ceiling.seconds / batch_runs[counts.size() - 1].seconds, 2), "", "");
   }
+  // The same batch at every core into an output folder, a first run (an
+  // empty folder) and a re-run (every output there already, unchanged), on
+  // the disk (in the build tree) and in memory, in turns.
+  {
+    const fs::path disk = fs::path(QV_BENCH_WORK) / ("outputs-" + std::to_string(getpid()));
+    struct Place {
+      std::string name;
+      fs::path folder;
+      bool first;
+    };
+    const std::vector<Place> places = {{"first run into memory", work / "first", true},
+                                       {"first run on the disk", disk / "first", true},
+                                       {"re-run on the disk", disk / "again", false},
+                                       {"re-run into memory", work / "again", false}};
+    auto command = [&](const Place& p) {
+      std::vector<std::string> args = {tool, "-q", "-j", std::to_string(cores), "-o", p.folder.string()};
+      args.insert(args.end(), files.begin(), files.end());
+      return args;
+    };
+    fs::create_directories(disk);
+    struct statfs disk_fs {};
+    const bool disk_is_memory = ::statfs(disk.c_str(), &disk_fs) == 0 && disk_fs.f_type == TMPFS_MAGIC;
+    for (const Place& p : places) {
+      if (!p.first) Spawn(command(p));  // the outputs a re-run finds
+    }
+    std::vector<std::vector<double>> seconds(places.size());
+    int worst = 0;
+    for (int round = 0; round < 5; ++round) {
+      for (std::size_t k = 0; k < places.size(); ++k) {
+        if (places[k].first) fs::remove_all(places[k].folder);
+        const Run r = Spawn(command(places[k]));
+        worst = std::max(worst, r.status);
+        seconds[k].push_back(r.seconds);
+      }
+    }
+    std::vector<double> median(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      std::sort(seconds[k].begin(), seconds[k].end());
+      median[k] = seconds[k][seconds[k].size() / 2];
+      Row("batch of 2000 -j " + std::to_string(cores) + ", " + places[k].name + " s", Fixed(median[k], 3), "",
+          worst == 0 ? "" : Check(false));
+    }
+    const double rerun = median[2] / median[0];
+    Row("batch of 2000: re-run on disk / first into memory", Fixed(rerun, 2), "<= 1.1",
+        disk_is_memory ? "(the build tree is in memory)" : Check(worst == 0 && rerun <= 1.1));
+    Row("batch of 2000: first run on disk / into memory", Fixed(median[1] / median[0], 2), "", "");
+    fs::remove_all(disk);
+  }
 #ifdef QV_PYTHON
   // The Python module's translate_files over the same batch, each result
   // taken with its document (a str), beside the tool writing the documents
@@ -293,7 +360,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> pairs;
     const std::vector<unsigned> module_counts = {1u, cores};
     for (unsigned n : module_counts) {
-      pairs.push_back({tool, "-q", "-j", std::to_string(n), "--files-from", list.string()});
+      pairs.push_back({tool, "-q", "--always-write", "-j", std::to_string(n), "--files-from", list.string()});
       pairs.push_back({QV_PYTHON, script.string(), QV_PYTHON_MODULE_DIR, list.string(), std::to_string(n)});
     }
     const std::vector<Run> module_runs = Interleaved(5, pairs);

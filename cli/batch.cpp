@@ -201,6 +201,8 @@ class Worker {
     quilvane::Translation t = TranslateWithinBudget(job, name, out, r);
     if (!out.told) TellTranslation(t, name, r);
     if (!t.ok()) {
+      // Part of a document is out: no report explains that.
+      if (settings_.to_stdout && r.bytes_out > 0) suppress_ = false;
       file_.Abort();
       r.reason = "no document: " + t.reason;
       return Fail(r, Shown(job) + ": no document: " + t.reason);
@@ -265,8 +267,8 @@ class Worker {
           return r.out_errno == 0;
         },
         [&](const quilvane::Translation& parsed) {
+          out.told = true;  // even if telling runs out of memory: never twice
           TellTranslation(parsed, name, r);
-          out.told = true;
           if (!r.err.empty()) std::fwrite(r.err.data(), 1, r.err.size(), stderr);
           std::fflush(stderr);
           r.err.clear();

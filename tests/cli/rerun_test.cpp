@@ -110,4 +110,23 @@ TEST(Stdout, TheReportsComeBeforeTheStreamedDocumentAndTheStreamsAreAsApart) {
   EXPECT_EQ(ReadAll((dir.path() / "out/b.xml").string()), RunTool(dir, "--stdout --positions b.vb").out);
 }
 
+// A streamed document that standard output cannot take whole: what went out
+// is the document's beginning, exactly, and the run says so and fails.
+TEST(Stdout, ADocumentCutShortIsItsBeginningAndTheRunFails) {
+  TempDir dir;
+  std::string big = kSyntaxError;
+  for (int i = 0; i < 20000; ++i) big += "' a comment line long enough to make a large input file\n";
+  dir.Write("big.vb", big);
+  const std::string whole = RunTool(dir, "--stdout big.vb").out;
+  ASSERT_GT(whole.size(), 256u * 512u);
+  RunTool(dir, "", "; trap '' XFSZ; ulimit -f 256; '" QV_TOOL "' --stdout big.vb >part.xml 2>.err2; echo $? >.rc");
+  const std::string err = ReadAll((dir.path() / ".err2").string());
+  EXPECT_EQ(ReadAll((dir.path() / ".rc").string()), "1\n") << err;
+  EXPECT_TRUE(Has(err, "ERROR DETECTED(big.vb line 3)")) << err;
+  EXPECT_TRUE(Has(err, "quilvane: standard output: cannot write: File too large\n")) << err;
+  const std::string part = ReadAll((dir.path() / "part.xml").string());
+  EXPECT_EQ(part.size(), 256u * 512u);
+  EXPECT_TRUE(whole.compare(0, part.size(), part) == 0) << "not the document's beginning";
+}
+
 }  // namespace
