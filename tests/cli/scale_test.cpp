@@ -89,11 +89,26 @@ TEST(Scale, FourShardsMergeIntoTheSingleRunsReportRecordForRecord) {
   EXPECT_TRUE(Has(SummaryLine(single.err), " failures")) << "not two empty lines alike: " << single.err;
 
   // Counted as a run with --fail-on-syntax-error counts; the records are the same.
-  const ToolRun strict = RunTool(dir, "-j 2 -o out --fail-on-syntax-error --report strict.jsonl" + inputs);
+  // (It writes every document anew: out/ holds them already, and a re-run
+  // would mark them unchanged.)
+  const ToolRun strict =
+      RunTool(dir, "-j 2 -o out --always-write --fail-on-syntax-error --report strict.jsonl" + inputs);
   EXPECT_EQ(Records(ReadAll((dir.path() / "strict.jsonl").string())), Records(single_report));
   EXPECT_EQ(Merge(dir, "--fail-on-syntax-error" + shards), 1);
   EXPECT_EQ(SummaryLine(ReadAll((dir.path() / "merged.err").string())), SummaryLine(strict.err));
   EXPECT_EQ(Records(ReadAll((dir.path() / "merged.out").string())), Records(single_report)) << "- is standard output";
+
+  // The shards run again over their outputs: the merged summary counts the
+  // unchanged ones as the single run over them does.
+  for (int k = 1; k <= 4; ++k) {
+    const std::string shard = std::to_string(k);
+    RunTool(dir, "-j 2 -o out --shard " + shard + "/4 --report r" + shard + ".jsonl" + inputs);
+  }
+  const ToolRun again = RunTool(dir, "-j 2 -o out --report again.jsonl" + inputs);
+  ASSERT_TRUE(Has(SummaryLine(again.err), " unchanged")) << again.err;
+  EXPECT_EQ(Merge(dir, "-o merged.jsonl" + shards), 1);
+  EXPECT_EQ(SummaryLine(ReadAll((dir.path() / "merged.err").string())), SummaryLine(again.err));
+  EXPECT_EQ(Records(ReadAll((dir.path() / "merged.jsonl").string())), Records(ReadAll((dir.path() / "again.jsonl").string())));
 
   // A shard given twice, or a report that is missing, merges into nothing.
   for (const std::string& bad : std::vector<std::string>{shards + " r2.jsonl", " r1.jsonl r5.jsonl", " single.jsonl r1.jsonl"}) {
