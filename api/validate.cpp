@@ -35,6 +35,15 @@ std::string InstalledBeside(const fs::path& file) {
   return fs::is_regular_file(candidate, ec) ? candidate.string() : "";
 }
 
+// The schema a package carries in the library's own folder (the Python
+// package), if any.
+std::string PackagedBeside(const fs::path& library) {
+  if (library.empty()) return "";
+  std::error_code ec;
+  fs::path candidate = library.parent_path() / "quilvane.rng";
+  return fs::is_regular_file(candidate, ec) ? candidate.string() : "";
+}
+
 fs::path RunningProgram() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -83,6 +92,10 @@ void KeepFirstProblemOf(void* arg, xmlErrorPtr error) {
 }  // namespace
 
 std::string default_schema_path() {
+  // Before the interpreter's installation: a system-wide schema must not
+  // shadow the one a package brought along.
+  std::string packaged = PackagedBeside(ThisLibrary());
+  if (!packaged.empty()) return packaged;
   for (const fs::path& file : {RunningProgram(), ThisLibrary()}) {
     std::string installed = InstalledBeside(file);
     if (!installed.empty()) return installed;

@@ -138,9 +138,10 @@ Check positions_hold(std::string_view document, std::string_view source, const O
 std::string check_positions(std::string_view document, std::string_view source,
                             const Options& options = {});  // positions_hold(...).reason
 
-// The schema of the documents (RELAX NG): share/quilvane/quilvane.rng in the
-// installation that holds the running program or this library, else the one
-// in the source tree the library was built from.  "" when none is there.
+// The schema of the documents (RELAX NG): quilvane.rng in the folder of the
+// library itself (the Python package), else share/quilvane/quilvane.rng in
+// the installation that holds the running program or this library, else the
+// one in the source tree the library was built from.  "" when none is there.
 std::string default_schema_path();
 
 // Checks documents against a schema with libxml2, reading each as a stream.
