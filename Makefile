@@ -8,7 +8,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/sample.vb
 
-.PHONY: deps configure build run test test-asan test-tsan faults install fuzz accept accept-conflicts bench clean
+.PHONY: deps configure build run test test-asan test-tsan faults install wheel fuzz accept accept-conflicts bench clean
 
 deps:
 	@sh .ci/install-deps
@@ -47,9 +47,16 @@ faults: deps
 	  [ $$status -eq 0 ] || { echo "the whole output: $(BUILD_ASAN)/faults.log"; exit 1; }
 
 # Installs the tool, the man page, the header, the libraries, the CMake
-# package and quilvane.pc under PREFIX: make install PREFIX=$$HOME/.local
+# package, quilvane.pc and the Python package (into the interpreter's site
+# packages under PREFIX) under PREFIX: make install PREFIX=$$HOME/.local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Python package's wheel in $(BUILD)/wheel/, for the interpreter the
+# build chose, made of the build tree's module (no second build).
+wheel: build
+	@python=$$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' $(BUILD)/CMakeCache.txt); \
+	  QV_BUILD_DIR=$(BUILD) $$python -m build --wheel --no-isolation --outdir $(BUILD)/wheel .
 
 # The libFuzzer targets (clang, ASan, UBSan), FUZZ_SECONDS each: make fuzz FUZZ_SECONDS=600
 fuzz: deps

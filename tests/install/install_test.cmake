@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix, checks what landed there, then
 # builds and runs a consumer against that prefix alone: once through
 # find_package, once through pkg-config.
-#   cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK= -DCXX= -DNM= -DOBJDUMP= -DPKG_CONFIG= -DVERSION= -DLIBDIR= [-DMANPAGE=] [-DCXX_FLAGS=] -P install_test.cmake
+#   cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK= -DCXX= -DNM= -DOBJDUMP= -DPKG_CONFIG= -DVERSION= -DLIBDIR= [-DMANPAGE=] [-DCXX_FLAGS=]
+#         [-DPYTHON= -DPYTHON_EXT_SUFFIX= [-DPYTHON_PRELOAD=]] -P install_test.cmake
 
 function(run)
   cmake_parse_arguments(R "" "OUT;ERR;STATUS" "COMMAND;ENV" ${ARGN})
@@ -116,3 +117,41 @@ separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
 run(COMMAND ${CXX} -std=c++20 ${extra} ${SOURCE_DIR}/examples/consumer/consumer.cpp ${pc_flags}
             -o ${WORK}/consumer_pc)
 check_consumer(${WORK}/consumer_pc installed LD_LIBRARY_PATH=${libdir})
+
+# The Python package lies in the prefix's site packages with the schema, and
+# imported from there alone it gives the tool's document and finds its schema.
+if(PYTHON)
+  file(GLOB_RECURSE inits ${prefix}/*/__init__.py)
+  list(FILTER inits INCLUDE REGEX "/quilvane/__init__\\.py$")
+  list(LENGTH inits count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one Python package quilvane under ${prefix}, found: ${inits}")
+  endif()
+  get_filename_component(package ${inits} DIRECTORY)
+  get_filename_component(site ${package} DIRECTORY)
+  foreach(f quilvane.rng quilvane${PYTHON_EXT_SUFFIX})
+    if(NOT EXISTS ${package}/${f})
+      message(FATAL_ERROR "not installed: ${package}/${f}")
+    endif()
+  endforeach()
+  set(script [=[
+import sys
+sys.path.insert(0, sys.argv[1])
+import quilvane
+t = quilvane.translate_file(sys.argv[2])
+sys.stderr.write(quilvane.__file__ + "\n" + quilvane.default_schema_path() + "\n" + quilvane.validate(t.document) + "\n")
+sys.stdout.write(t.document)
+]=])
+  set(py_env)
+  if(PYTHON_PRELOAD)
+    set(py_env LD_PRELOAD=${PYTHON_PRELOAD} ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
+  endif()
+  # -I: neither the environment's PYTHON* variables nor the user's site reach it.
+  run(COMMAND ${PYTHON} -I -c "${script}" ${site} ${fixture} ENV ${py_env} OUT py_document ERR py_report)
+  if(NOT py_report STREQUAL "${package}/__init__.py\n${package}/quilvane.rng\n\n")
+    message(FATAL_ERROR "the installed package is not the one imported, or it finds another schema or the document is not valid:\n${py_report}")
+  endif()
+  if(NOT py_document STREQUAL tool_document)
+    message(FATAL_ERROR "the installed Python package's document differs from the tool's:\n${py_document}")
+  endif()
+endif()
