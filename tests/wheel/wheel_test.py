@@ -39,7 +39,7 @@ def run(command, env=clean, **kwargs):
 
 # The wheel, as `make wheel` makes it: the build tree's module, not a second build.
 run([python, "-m", "build", "--wheel", "--no-isolation", "--outdir", work / "dist", source],
-    env=dict(clean, QV_BUILD_DIR=str(build)), cwd=source)
+    env=dict(clean, QV_BUILD_DIR=str(build), PYTHONDONTWRITEBYTECODE="1"), cwd=source)
 wheels = list((work / "dist").glob("quilvane-*.whl"))
 assert len(wheels) == 1, wheels
 wheel = wheels[0]
