@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,28 +47,70 @@ const char* OutcomeName(quilvane::Outcome outcome) {
   return "failed";
 }
 
+// Whether bytes are all ASCII, so their str is a copy (checked off the GIL).
+bool IsAscii(std::string_view bytes) {
+  // Eight bytes at a time: a byte-wise loop cost the workers a twentieth of their time.
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, bytes.data() + i, sizeof w);
+    any |= w[0] | w[1] | w[2] | w[3];
+  }
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, sizeof w);
+    any |= w;
+  }
+  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+// The str of a document's UTF-8: an ASCII one is copied without decoding.
+py::str DocumentText(std::string_view bytes, bool ascii) {
+  PyObject* text = nullptr;
+  if (ascii) {
+    text = PyUnicode_New(static_cast<Py_ssize_t>(bytes.size()), 127);
+    if (text != nullptr && !bytes.empty()) std::memcpy(PyUnicode_DATA(text), bytes.data(), bytes.size());
+  } else {
+    text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), nullptr);
+  }
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
 // What Python sees of one translation; built with the GIL held.
 struct Result {
   std::string name;
   quilvane::Translation t;
+  // The document's str, made once: at the first read of `document`, or by
+  // the batch as it hands the result out (its bytes then are not kept).
+  py::object text;
+  bool positions = false;
   // The input, kept when the document carries positions, for source_of(),
   // and the code page it was read through.
   std::string source;
   std::string encoding;
+
+  py::str Document() {
+    if (!text) {
+      text = DocumentText(t.document, IsAscii(t.document));
+      std::string().swap(t.document);
+    }
+    return py::reinterpret_borrow<py::str>(text);
+  }
 };
 
 // The source text an element of r's document was made from; None for an
 // element made from no source text.
 py::object SourceOf(const Result& r, const py::object& element) {
-  if (!r.t.ok() || r.t.document.empty()) throw py::value_error("this translation made no document");
+  if (!r.t.ok()) throw py::value_error("this translation made no document");
   const std::string ns = "{" + std::string(quilvane::kPositionsNamespace) + "}";
   if (!py::hasattr(element, "get")) throw py::type_error("source_of takes an element of the document");
   const py::object offset = element.attr("get")(ns + "offset");
   const py::object length = element.attr("get")(ns + "length");
   if (offset.is_none() || length.is_none()) {
-    if (r.t.document.find(std::string(quilvane::kPositionsNamespace)) == std::string::npos) {
-      throw py::value_error("the document has no positions: translate with positions=True");
-    }
+    if (!r.positions) throw py::value_error("the document has no positions: translate with positions=True");
     return py::none();
   }
   const unsigned long long start = py::int_(offset).cast<unsigned long long>();
@@ -212,16 +259,29 @@ Limits MakeLimits(const py::object& max_input_size, const py::object& memory_lim
 }
 
 // One file read within the limits and translated, on a worker's translator
-// (none: on one of its own).
+// (none: on one of its own); with a document buffer, the document goes
+// there instead of into the result.
 bool ReadAndTranslate(quilvane::Translator* translator, const std::string& file, const Limits& limits,
                       quilvane::BudgetShare& share, const quilvane::Options& options, Result& r,
-                      quilvane::ReadFailure* failure) {
+                      quilvane::ReadFailure* failure, std::string* document = nullptr, bool* ascii = nullptr) {
   std::string source;
   const quilvane::PeakEstimate estimate;
   if (!quilvane::ReadWithinBudget(file, limits.input, estimate, share, source, failure)) return false;
-  r.t = translator != nullptr ? translator->translate(source, r.name, options)
-                              : quilvane::translate(source, r.name, options);
+  if (document != nullptr) {
+    *ascii = true;
+    const quilvane::Sink into = [document, ascii](std::string_view bytes) {
+      *ascii = *ascii && IsAscii(bytes);  // while the run is in cache
+      document->append(bytes);
+      return true;
+    };
+    r.t = translator->translate(source, r.name, options, into);
+    if (!r.t.ok()) document->clear();  // a document cut short is none
+  } else {
+    r.t = translator != nullptr ? translator->translate(source, r.name, options)
+                                : quilvane::translate(source, r.name, options);
+  }
   share.Set(0);
+  r.positions = options.positions;
   if (options.positions) r.source = std::move(source);
   r.encoding = options.encoding;
   return true;
@@ -250,9 +310,63 @@ std::vector<std::string> PathsBytes(const std::vector<py::object>& paths) {
   return files;
 }
 
+// Document buffers passed from the workers to the consumer and back, so a
+// worker writes into memory already in use instead of fresh pages, and the
+// consumer frees nothing that a worker's arena must take back.
+class BufferPool {
+ public:
+  std::string Take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return {};
+    std::string buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  void Give(std::string buffer) {
+    // A rare large one is not held for the rest of the batch; an empty one
+    // (its document went into a str) is no buffer.
+    if (buffer.capacity() > kKept || buffer.capacity() <= std::string().capacity()) return;
+    buffer.clear();
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(buffer));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 1u << 20;
+  std::mutex mutex_;
+  std::vector<std::string> free_;
+};
+
+// A str a worker filled, owned until the consumer takes it.  Made and
+// dropped with the GIL held only: a worker holds it but never drops one
+// (a moved-from one is empty).
+class FilledText {
+ public:
+  FilledText() = default;
+  explicit FilledText(PyObject* text) : text_(text) {}
+  FilledText(FilledText&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  FilledText& operator=(FilledText&& other) noexcept {
+    std::swap(text_, other.text_);
+    return *this;
+  }
+  ~FilledText() { Py_XDECREF(text_); }
+  explicit operator bool() const { return text_ != nullptr; }
+  PyObject* Peek() const { return text_; }
+  py::object Take() { return py::reinterpret_steal<py::object>(std::exchange(text_, nullptr)); }
+
+ private:
+  PyObject* text_ = nullptr;
+};
+
 // translate_files: the library's ordered batch, as the tool's: its workers
 // at most kBatchAheadPerThread files per thread ahead of the caller, so a
-// long list never holds more documents than that.
+// long list never holds more documents than that.  Each document's str is
+// made once: making the str of hundreds of megabytes of documents (fresh
+// pages, faulted in one at a time) on the one consumer thread left the
+// workers waiting for it.  So a worker with an ASCII document asks the
+// consumer, while it waits in Next, for an empty str of that size (only
+// that needs the GIL) and fills it itself; otherwise the consumer copies the
+// document from its pooled buffer as it hands the result out.
 class Batch {
  public:
   Batch(std::vector<py::object> paths, quilvane::Options options, Limits limits, std::size_t jobs)
@@ -270,14 +384,38 @@ class Batch {
   // The next result in input order; a file that cannot be read raises
   // OSError, and the iteration can go on past it.
   Result Next() {
+    // The batch has one consumer: a second thread would wait for an item
+    // the first has taken.
+    if (busy_) throw py::value_error("translate_files: the iterator is already in use by another thread");
     std::optional<Slot> slot;
+    busy_ = true;
+    Serve(true);
     {
       py::gil_scoped_release unlocked;
-      slot = batch_.Next();
+      slot = batch_.Next([this](std::size_t, std::size_t) {
+        if (!Asked()) return;
+        py::gil_scoped_acquire held;
+        Serve(true);
+      });
     }
+    Serve(false);  // nobody answers while Python runs: the workers copy no more until the next call
+    busy_ = false;
     if (!slot) throw py::stop_iteration();
     const std::size_t index = given_++;
     if (!slot->read) RaiseOSError(slot->failure, originals_[index]);
+    if (slot->text) {
+      slot->result.text = slot->text.Take();
+    } else if (slot->result.t.ok()) {
+      py::object text;
+      try {
+        text = DocumentText(slot->document, slot->ascii);
+      } catch (...) {
+        buffers_.Give(std::move(slot->document));
+        throw;
+      }
+      slot->result.text = std::move(text);
+    }
+    buffers_.Give(std::move(slot->document));
     return std::move(slot->result);
   }
 
@@ -286,7 +424,58 @@ class Batch {
     Result result;
     bool read = true;
     quilvane::ReadFailure failure;
+    std::string document;  // from buffers_, back there once its str is made
+    bool ascii = false;
+    FilledText text;  // the document's str, when its worker made it
   };
+
+  // A worker's request for an empty ASCII str of size characters.
+  struct TextRequest {
+    Py_ssize_t size = 0;
+    PyObject* text = nullptr;  // null: refused, or no memory for it
+    bool answered = false;
+  };
+
+  // On a worker: an empty str for a document of size ASCII characters, or
+  // null when the consumer is not waiting to answer.
+  PyObject* AskText(std::size_t size) {
+    TextRequest request;
+    request.size = static_cast<Py_ssize_t>(size);
+    {
+      std::lock_guard lock(texts_mutex_);
+      // The consumer's own thread runs the items when no thread started.
+      if (!answering_ || std::this_thread::get_id() == consumer_) return nullptr;
+      requests_.push_back(&request);
+    }
+    batch_.Wake();
+    std::unique_lock lock(texts_mutex_);
+    answered_.wait(lock, [&] { return request.answered; });
+    return request.text;
+  }
+
+  bool Asked() {
+    std::lock_guard lock(texts_mutex_);
+    return !requests_.empty();
+  }
+
+  // On the consumer, with the GIL: answers every request, and goes on
+  // answering while it waits (still) or refuses from now on.
+  void Serve(bool still) {
+    {
+      std::lock_guard lock(texts_mutex_);
+      for (TextRequest* request : requests_) {
+        request->text = PyUnicode_New(request->size, 127);
+        if (request->text == nullptr) PyErr_Clear();  // the consumer copies it, and tells MemoryError there
+        request->answered = true;
+      }
+      const bool any = !requests_.empty();
+      requests_.clear();
+      answering_ = still;
+      consumer_ = std::this_thread::get_id();
+      if (!any) return;
+    }
+    answered_.notify_all();
+  }
 
   // One thread's translator and share of the budget.
   class Worker {
@@ -297,8 +486,17 @@ class Batch {
       Slot slot;
       try {
         slot.result.name = batch_->files_[index];
+        slot.document = batch_->buffers_.Take();
         slot.read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
-                                     slot.result, &slot.failure);
+                                     slot.result, &slot.failure, &slot.document, &slot.ascii);
+        if (slot.read && slot.result.t.ok() && slot.ascii) {
+          slot.text = FilledText(batch_->AskText(slot.document.size()));
+          if (slot.text) {
+            if (!slot.document.empty()) std::memcpy(PyUnicode_DATA(slot.text.Peek()), slot.document.data(), slot.document.size());
+            batch_->buffers_.Give(std::move(slot.document));
+            slot.document = std::string();
+          }
+        }
       } catch (const std::bad_alloc&) {
         // A file too large to hold: told at its place, as an unreadable one.
         slot.read = false;
@@ -309,7 +507,7 @@ class Batch {
     }
 
    private:
-    const Batch* batch_;
+    Batch* batch_;
     quilvane::Translator translator_;
     quilvane::BudgetShare share_;
   };
@@ -319,7 +517,14 @@ class Batch {
   const quilvane::Options options_;
   const Limits limits_;
   quilvane::MemoryBudget budget_;
-  std::size_t given_ = 0;  // touched with the GIL only
+  BufferPool buffers_;
+  std::mutex texts_mutex_;
+  std::condition_variable answered_;
+  std::vector<TextRequest*> requests_;  // guarded by texts_mutex_, as the two below
+  bool answering_ = false;
+  std::thread::id consumer_;
+  std::size_t given_ = 0;  // touched with the GIL only, as busy_
+  bool busy_ = false;
   quilvane::OrderedBatch<Slot> batch_;  // last: its threads end before the rest goes
 };
 
@@ -332,8 +537,7 @@ PYBIND11_MODULE(quilvane, m) {
 
   py::class_<Result>(m, "Translation", "One translation: the document, the syntax errors and counts.")
       .def_property_readonly(
-          "document", [](const Result& r) { return py::str(r.t.document); },
-          "The XML document text; '' when no document was made.")
+          "document", [](Result& r) { return r.Document(); }, "The XML document text; '' when no document was made.")
       .def_property_readonly("errors", [](const Result& r) { return Errors(r.t); },
                              "The syntax errors as (line, message, token) tuples.")
       .def_property_readonly("reports", [](const Result& r) { return Reports(r.t); },
@@ -377,6 +581,7 @@ PYBIND11_MODULE(quilvane, m) {
         }
         if (positions) r.source = std::move(bytes);
         r.encoding = options.encoding;
+        r.positions = positions;
         return r;
       },
       py::arg("source"), py::arg("name") = "<string>", py::arg("extended") = false,

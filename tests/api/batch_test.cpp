@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,52 @@ TEST(Batch, ProgressIsToldWhileTheConsumerWaits) {
   EXPECT_FALSE(told.empty());
   EXPECT_EQ(*batch.Next(), 1);
   EXPECT_FALSE(batch.Next());
+}
+
+TEST(Batch, QuickItemsUnderATightLeadLoseNoWakeUp) {
+  // Each freed place wakes one waiting worker and each result the consumer
+  // alone: a wake-up lost here leaves a worker waiting for good (a hang).
+  for (const std::size_t ahead : {1u, 2u, 5u}) {
+    quilvane::OrderedBatch<std::size_t> batch(20000, 8, ahead, [] { return [](std::size_t i) { return i; }; });
+    std::size_t expected = 0;
+    while (auto r = batch.Next()) ASSERT_EQ(*r, expected++);
+    EXPECT_EQ(expected, 20000u) << ahead;
+  }
+}
+
+TEST(Batch, AWorkerCanCallTheConsumerToItsTick) {
+  // Wake has the waiting consumer run its tick, where it answers what the
+  // worker asked for; the worker waits for that answer.
+  std::mutex m;
+  std::condition_variable answered;
+  std::size_t asked = 0, given = 0;
+  quilvane::OrderedBatch<std::size_t>* self = nullptr;
+  std::atomic<bool> ready{false};
+  quilvane::OrderedBatch<std::size_t> batch(50, 3, 4, [&] {
+    while (!ready) std::this_thread::yield();
+    return [&](std::size_t i) {
+      std::unique_lock lock(m);
+      ++asked;
+      lock.unlock();
+      self->Wake();
+      lock.lock();
+      answered.wait(lock, [&] { return given >= asked; });
+      return i;
+    };
+  });
+  self = &batch;
+  ready = true;
+  std::size_t expected = 0;
+  const auto tick = [&](std::size_t, std::size_t) {
+    std::lock_guard lock(m);
+    given = asked;
+    answered.notify_all();
+  };
+  while (auto r = batch.Next(tick)) {
+    ASSERT_EQ(*r, expected++);
+    tick(0, 0);  // what is asked while the consumer is away is answered as it leaves
+  }
+  EXPECT_EQ(expected, 50u);
 }
 
 TEST(Batch, AnEmptyBatchEndsAtOnce) {

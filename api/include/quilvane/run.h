@@ -359,7 +359,10 @@ class OrderedBatch {
       return r;
     }
     while (!results_[i]) {
-      changed_.wait_for(lock, std::chrono::milliseconds(100));
+      consumer_waits_ = true;
+      if (!woken_) finished_.wait_for(lock, std::chrono::milliseconds(100));
+      woken_ = false;
+      consumer_waits_ = false;
       const std::size_t done = done_, latest = latest_;
       lock.unlock();
       tick(done, latest);
@@ -369,11 +372,22 @@ class OrderedBatch {
     results_[i].reset();
     ++given_;
     lock.unlock();
-    changed_.notify_all();  // a worker may take the next item now
+    room_.notify_one();  // room for one more item: waking every worker for it cost the consumer a wake each
     return r;
   }
   std::optional<Result> Next() {
     return Next([](std::size_t, std::size_t) {});
+  }
+
+  // Has the waiting consumer call its tick now (or at once, if it is not
+  // waiting yet): a worker that needs the consumer's thread for something.
+  void Wake() {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+      if (!consumer_waits_) return;
+    }
+    finished_.notify_one();
   }
 
   void Cancel() {
@@ -381,7 +395,8 @@ class OrderedBatch {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
+    finished_.notify_all();
   }
 
  private:
@@ -393,9 +408,13 @@ class OrderedBatch {
 
   bool Take(std::size_t* i) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stop_ || taken_ == results_.size() || taken_ < given_ + ahead_; });
+    room_.wait(lock, [&] { return stop_ || taken_ == results_.size() || taken_ < given_ + ahead_; });
     if (stop_ || taken_ == results_.size()) return false;
     *i = taken_++;
+    if (taken_ == results_.size()) {
+      lock.unlock();
+      room_.notify_all();  // nothing left: the waiting workers stop
+    }
     return true;
   }
 
@@ -405,20 +424,24 @@ class OrderedBatch {
       results_[i] = std::move(r);
       ++done_;
       latest_ = i;
+      if (!consumer_waits_) return;
     }
-    changed_.notify_all();
+    finished_.notify_one();  // only the consumer waits for a finished item
   }
 
   std::vector<std::optional<Result>> results_;
   const std::size_t ahead_;
   std::function<Result(std::size_t)> inline_;  // no thread started: Next runs the items
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;      // workers wait here for room ahead of the consumer
+  std::condition_variable finished_;  // the consumer waits here for its item
   std::size_t taken_ = 0;  // guarded by mutex_, as all below
   std::size_t given_ = 0;
   std::size_t done_ = 0;
   std::size_t latest_ = 0;
   bool stop_ = false;
+  bool consumer_waits_ = false;
+  bool woken_ = false;
   std::vector<std::thread> threads_;  // last: joined before the rest goes
 };
 
