@@ -725,7 +725,15 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     return ParseResult::Abandoned;
   };
 
+  // The caller's keep_going, asked once per this many tokens: well under a
+  // millisecond apart, and nothing against the parse.
+  constexpr std::uint32_t kTokensPerAsk = 4096;
+  std::uint32_t until_asked = kTokensPerAsk;
   auto read_token = [&] {
+    if (ctx.settings.keep_going && --until_asked == 0) {
+      until_asked = kTokensPerAsk;
+      if (!ctx.settings.keep_going()) throw std::runtime_error("the translation was stopped");
+    }
     const int code = next_token(ctx);
     if (positions) {
       const Span span{narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_begin())),

@@ -3,7 +3,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +86,7 @@ py::str DocumentText(std::string_view bytes, bool ascii) {
 // What Python sees of one translation; built with the GIL held.
 struct Result {
   std::string name;
+  bool name_is_path = false;  // then told as os.fsdecode tells it
   quilvane::Translation t;
   // The document's str, made once: at the first read of `document`, or by
   // the batch as it hands the result out (its bytes then are not kept).
@@ -99,6 +104,48 @@ struct Result {
     }
     return py::reinterpret_borrow<py::str>(text);
   }
+};
+
+// What the reports call the input: a path as os.fsdecode gives it back
+// (bytes the file system's encoding cannot decode as surrogates), a given
+// name as it was given.
+py::str NameText(const Result& r) {
+  if (!r.name_is_path) return Text(r.name);
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(r.name.data(), static_cast<Py_ssize_t>(r.name.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+// A translation that runs with the GIL released takes it back every 50 ms
+// to run Python's signal handlers: Ctrl-C (KeyboardInterrupt), or whatever
+// a handler raises, stops the translation and is raised when it returns.
+// Made and read with the GIL; the hook runs on the translating thread.
+class SignalWatch {
+ public:
+  explicit SignalWatch(quilvane::Options& options) {
+    options.keep_going = [this] { return Ask(); };
+  }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // Raises what a signal handler raised (the GIL held).
+  void RaiseIfStopped() const {
+    if (raised_) throw py::error_already_set();
+  }
+
+ private:
+  bool Ask() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(50)) return true;
+    last_ = now;
+    py::gil_scoped_acquire held;
+    // The exception stays set on this thread until RaiseIfStopped.
+    if (PyErr_CheckSignals() != 0) raised_ = true;
+    return !raised_;
+  }
+
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  bool raised_ = false;
 };
 
 // The source text an element of r's document was made from; None for an
@@ -266,6 +313,13 @@ bool ReadAndTranslate(quilvane::Translator* translator, const std::string& file,
                       quilvane::ReadFailure* failure, std::string* document = nullptr, bool* ascii = nullptr) {
   std::string source;
   const quilvane::PeakEstimate estimate;
+  // A FIFO would block the open until a writer comes, past any Ctrl-C: it
+  // is refused unopened (the tool reads one named as an argument).
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    *failure = quilvane::ReadFailure{false, ESPIPE, "a FIFO, not a source file"};
+    return false;
+  }
   if (!quilvane::ReadWithinBudget(file, limits.input, estimate, share, source, failure)) return false;
   if (document != nullptr) {
     *ascii = true;
@@ -287,19 +341,22 @@ bool ReadAndTranslate(quilvane::Translator* translator, const std::string& file,
   return true;
 }
 
-Result TranslateFile(const py::handle& path, const py::object& name, const quilvane::Options& options,
+Result TranslateFile(const py::handle& path, const py::object& name, quilvane::Options options,
                      const Limits& limits) {
   const std::string file = PathBytes(path);
   Result r;
   r.name = name.is_none() ? file : NameBytes(name);
+  r.name_is_path = name.is_none();
   quilvane::ReadFailure failure;
   bool read = false;
+  const SignalWatch watch(options);
   {
     py::gil_scoped_release unlocked;
     quilvane::MemoryBudget budget(limits.memory_limit);
     quilvane::BudgetShare share(&budget);
     read = ReadAndTranslate(nullptr, file, limits, share, options, r, &failure);
   }
+  watch.RaiseIfStopped();
   if (!read) RaiseOSError(failure, path);
   return r;
 }
@@ -358,9 +415,16 @@ class FilledText {
   PyObject* text_ = nullptr;
 };
 
+// How far translate_files' workers may run ahead of the caller, per thread:
+// four times the tool's lead.  The caller is an interpreter's thread that a
+// busy machine deschedules now and then; with the tool's lead the workers
+// then stood idle (0.8 of the tool's speed at 15 jobs on a loaded machine,
+// 0.95 to 1.05 with this one), for at most this many documents held.
+constexpr std::size_t kAheadPerThread = 4 * quilvane::kBatchAheadPerThread;
+
 // translate_files: the library's ordered batch, as the tool's: its workers
-// at most kBatchAheadPerThread files per thread ahead of the caller, so a
-// long list never holds more documents than that.  Each document's str is
+// at most kAheadPerThread files per thread ahead of the caller, so a long
+// list never holds more documents than that.  Each document's str is
 // made once: making the str of hundreds of megabytes of documents (fresh
 // pages, faulted in one at a time) on the one consumer thread left the
 // workers waiting for it.  So a worker with an ASCII document asks the
@@ -372,11 +436,11 @@ class Batch {
   Batch(std::vector<py::object> paths, quilvane::Options options, Limits limits, std::size_t jobs)
       : originals_(std::move(paths)),
         files_(PathsBytes(originals_)),
-        options_(std::move(options)),
+        options_(Stoppable(std::move(options), this)),
         limits_(std::move(limits)),
         budget_(limits_.memory_limit),
         batch_(files_.size(), static_cast<unsigned>(jobs),
-                 quilvane::kBatchAheadPerThread * jobs, [this] { return Worker(this); }) {}
+                 kAheadPerThread * jobs, [this] { return Worker(this); }) {}
 
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
@@ -393,13 +457,27 @@ class Batch {
     {
       py::gil_scoped_release unlocked;
       slot = batch_.Next([this](std::size_t, std::size_t) {
-        if (!Asked()) return;
+        const auto now = std::chrono::steady_clock::now();
+        const bool signals_due = now - signals_checked_ >= std::chrono::milliseconds(50);
+        if (!signals_due && !Asked()) return;
         py::gil_scoped_acquire held;
         Serve(true);
+        if (!signals_due || interrupted_) return;
+        signals_checked_ = now;
+        // Ctrl-C: the workers stop their translations and the batch ends.
+        if (PyErr_CheckSignals() != 0) {
+          interrupted_ = true;
+          stopping_ = true;
+          batch_.Cancel();
+        }
       });
     }
     Serve(false);  // nobody answers while Python runs: the workers copy no more until the next call
     busy_ = false;
+    if (interrupted_) {
+      interrupted_ = false;
+      throw py::error_already_set();
+    }
     if (!slot) throw py::stop_iteration();
     const std::size_t index = given_++;
     if (!slot->read) RaiseOSError(slot->failure, originals_[index]);
@@ -435,6 +513,11 @@ class Batch {
     PyObject* text = nullptr;  // null: refused, or no memory for it
     bool answered = false;
   };
+
+  static quilvane::Options Stoppable(quilvane::Options options, const Batch* batch) {
+    options.keep_going = [batch] { return !batch->stopping_.load(std::memory_order_relaxed); };
+    return options;
+  }
 
   // On a worker: an empty str for a document of size ASCII characters, or
   // null when the consumer is not waiting to answer.
@@ -486,6 +569,7 @@ class Batch {
       Slot slot;
       try {
         slot.result.name = batch_->files_[index];
+        slot.result.name_is_path = true;
         slot.document = batch_->buffers_.Take();
         slot.read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
                                      slot.result, &slot.failure, &slot.document, &slot.ascii);
@@ -523,8 +607,11 @@ class Batch {
   std::vector<TextRequest*> requests_;  // guarded by texts_mutex_, as the two below
   bool answering_ = false;
   std::thread::id consumer_;
-  std::size_t given_ = 0;  // touched with the GIL only, as busy_
+  std::size_t given_ = 0;  // touched with the GIL only, as the two below
   bool busy_ = false;
+  bool interrupted_ = false;
+  std::chrono::steady_clock::time_point signals_checked_ = std::chrono::steady_clock::now();
+  std::atomic<bool> stopping_{false};  // before batch_: its workers read it
   quilvane::OrderedBatch<Slot> batch_;  // last: its threads end before the rest goes
 };
 
@@ -556,13 +643,13 @@ PYBIND11_MODULE(quilvane, m) {
       .def_property_readonly("reason", [](const Result& r) { return r.t.reason; },
                              "Why no document was made; '' when one was.")
       .def_property_readonly("error_elements", [](const Result& r) { return r.t.error_elements; })
-      .def_property_readonly("name", [](const Result& r) { return Text(r.name); },
+      .def_property_readonly("name", [](const Result& r) { return NameText(r); },
                              "What the reports call the input.")
       .def("source_of", &SourceOf, py::arg("element"),
            "The source text that an element of this translation's document (an ElementTree element) was "
            "made from, as written; None for an element made from no source text.  Needs positions=True.")
       .def("__repr__", [](const Result& r) {
-        return "<quilvane.Translation " + std::string(py::repr(Text(r.name))) + " " + OutcomeName(r.t.outcome) +
+        return "<quilvane.Translation " + std::string(py::repr(NameText(r))) + " " + OutcomeName(r.t.outcome) +
                ", " + std::to_string(r.t.errors.size()) + " errors, " + std::to_string(r.t.lines) + " lines>";
       });
 
@@ -571,14 +658,16 @@ PYBIND11_MODULE(quilvane, m) {
       [](const py::object& source, const py::object& name, bool extended, const py::object& defines,
          const py::object& conditional, bool positions,
          const py::object& encoding) {
-        const quilvane::Options options = MakeOptions(extended, defines, conditional, positions, encoding);
+        quilvane::Options options = MakeOptions(extended, defines, conditional, positions, encoding);
         Result r;
         r.name = NameBytes(name);
         std::string bytes = SourceBytes(source);
+        const SignalWatch watch(options);
         {
           py::gil_scoped_release unlocked;
           r.t = quilvane::translate(bytes, r.name, options);
         }
+        watch.RaiseIfStopped();
         if (positions) r.source = std::move(bytes);
         r.encoding = options.encoding;
         r.positions = positions;

@@ -174,6 +174,31 @@ TEST(Api, AMemoryLimitEndsALargerTranslationAndNothingElse) {
   EXPECT_EQ(roomy.document, unlimited.document);
 }
 
+// keep_going is asked during a long parse: false ends the translation, with
+// its reason, and leaves the translator as good as new; true changes nothing.
+TEST(Api, KeepGoingAskedDuringTheParseStopsItWhenFalse) {
+  std::string source = "Module M\nSub S()\n";
+  for (int i = 0; i < 20000; ++i) source += "x = " + std::to_string(i) + " + 1\n";
+  source += "End Sub\nEnd Module\n";
+  const auto plain = quilvane::translate(source, "t.vb");
+  ASSERT_TRUE(plain.ok());
+  quilvane::Translator translator;
+  int asked = 0;
+  quilvane::Options watched;
+  watched.keep_going = [&] { return ++asked < 3; };
+  const auto stopped = translator.translate(source, "t.vb", watched);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(stopped.outcome, quilvane::Outcome::Failed);
+  EXPECT_EQ(stopped.reason, "the translation was stopped");
+  EXPECT_EQ(stopped.document, "");
+  asked = -1000000;
+  const auto again = translator.translate(source, "t.vb", watched);
+  EXPECT_GT(asked, -1000000);
+  ASSERT_TRUE(again.ok()) << again.reason;
+  EXPECT_EQ(again.document, plain.document);
+  EXPECT_EQ(translator.translate(source, "t.vb").document, plain.document);
+}
+
 // A moved-from Translator starts afresh and gives what a new one gives.
 TEST(Api, AMovedFromTranslatorWorksWithAFreshState) {
   const std::string source = "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n";

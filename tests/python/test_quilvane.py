@@ -1,6 +1,9 @@
 """The Python module against the golden cases the tool is held to, its
 file and batch entry points, and the arguments it must refuse."""
 import os
+import signal
+import sys
+import time
 import threading
 import pathlib
 import xml.etree.ElementTree as ET
@@ -118,6 +121,26 @@ def test_translate_file(tmp_path):
     assert quilvane.translate_file(path, name="x.vb").reports[0].startswith("ERROR DETECTED(x.vb line 3)")
 
 
+# File names the tool takes, given as str or bytes: os.fsencode opens them,
+# and a result's name is what os.fsdecode makes of the bytes.
+@pytest.mark.parametrize("leaf", [b"plain.vb", b"caf\xc3\xa9.vb", b"caf\xe9.vb", b"\xff\xfe.vb", b"a b\x01.vb"])
+def test_paths_follow_the_file_systems_encoding(tmp_path, leaf):
+    folder = os.fsencode(tmp_path)
+    path = folder + b"/" + leaf
+    with open(path, "wb") as f:
+        f.write(ERROR_SOURCE.encode())
+    for arg in (path, os.fsdecode(path)):
+        t = quilvane.translate_file(arg)
+        assert t.ok and t.name == os.fsdecode(path), arg
+        [batched] = quilvane.translate_files([arg], jobs=1)
+        assert batched.name == os.fsdecode(path) and batched.document == t.document
+    missing = folder + b"/missing-" + leaf
+    for arg in (missing, os.fsdecode(missing)):
+        with pytest.raises(FileNotFoundError) as raised:
+            quilvane.translate_file(arg)
+        assert raised.value.filename == arg
+
+
 @pytest.mark.parametrize("make, error", [
     (lambda d: d / "missing.vb", FileNotFoundError),
     (lambda d: d, IsADirectoryError),
@@ -134,6 +157,8 @@ def test_translate_file_unreadable(tmp_path, make, error):
 @pytest.mark.parametrize("path, limits, errno_name, reason", [
     ("/dev/zero", {}, "ENODEV", "a device, not a source file"),
     ("/dev/null", {}, "ENODEV", "a device, not a source file"),
+    # Refused unopened: opening one blocks until a writer comes.
+    ("fifo", {}, "ESPIPE", "a FIFO, not a source file"),
     ("big", {"max_input_size": 10}, "EFBIG", "larger than the input size limit of 10 bytes (max_input_size)"),
     ("big", {"memory_limit": 1 << 20}, "ENOMEM", "exceeds the memory budget of 1.0 MiB (memory_limit)"),
 ])
@@ -142,6 +167,9 @@ def test_files_are_read_within_the_tools_limits(tmp_path, path, limits, errno_na
     big = tmp_path / "big.vb"
     big.write_text(ERROR_SOURCE)
     target = big if path == "big" else path
+    if path == "fifo":
+        target = tmp_path / "f.vb"
+        os.mkfifo(target)
     with pytest.raises(OSError) as raised:
         quilvane.translate_file(target, **limits)
     assert raised.value.errno == getattr(errno, errno_name)
@@ -154,21 +182,6 @@ def test_files_are_read_within_the_tools_limits(tmp_path, path, limits, errno_na
     if not limits:
         assert next(results).ok
     assert quilvane.translate_file(big, max_input_size=len(ERROR_SOURCE)).errors
-
-
-def test_translate_file_reads_a_fifo(tmp_path):
-    fifo = tmp_path / "f.vb"
-    os.mkfifo(fifo)
-
-    def feed():
-        with open(fifo, "w") as f:
-            f.write(ERROR_SOURCE)
-
-    writer = threading.Thread(target=feed)
-    writer.start()
-    t = quilvane.translate_file(fifo)
-    writer.join()
-    assert t.reports == quilvane.translate(ERROR_SOURCE, str(fifo)).reports
 
 
 def test_translate_files_in_order_as_one_by_one():
@@ -340,3 +353,132 @@ def test_source_of_gives_each_element_as_written(encode):
     assert quilvane.POSITIONS not in plain.document
     with pytest.raises(ValueError):
         plain.source_of(ET.fromstring(plain.document).find(".//MethodDeclaration"))
+
+
+def large_source(subs):
+    """A generated input that takes a while: `subs` procedures of a few statements."""
+    body = "".join(f"Sub S{i}()\n    Dim x As Integer = {i} * 2 + 1\n    If x > 3 Then x = x - 1\nEnd Sub\n"
+                   for i in range(subs))
+    return "Module M\n" + body + "End Module\n"
+
+
+class GilHeldOnlyWhereReleased:
+    """While inside, the running thread gives up the GIL only where C code
+    releases it (no forced switch), so another thread that runs at all ran
+    while such a call was in progress."""
+
+    def __enter__(self):
+        self.interval = sys.getswitchinterval()
+        sys.setswitchinterval(1000.0)
+
+    def __exit__(self, *exc):
+        sys.setswitchinterval(self.interval)
+
+
+# Other Python threads run while the module translates: a counter thread
+# that the translating thread never yields to on its own advances during
+# each call.  Not timed: the count only has to move.
+@pytest.mark.parametrize("call", ["translate", "translate_file", "translate_files"])
+def test_other_threads_run_while_a_large_input_is_translated(tmp_path, call):
+    source = large_source(30000)
+    path = tmp_path / "large.vb"
+    path.write_text(source)
+    count = [0]
+    stop = threading.Event()
+
+    def counter():
+        while not stop.is_set():
+            count[0] += 1
+            time.sleep(0)  # gives the GIL back, so the translating thread can take it again
+
+    thread = threading.Thread(target=counter)
+    with GilHeldOnlyWhereReleased():
+        thread.start()
+        before = count[0]
+        if call == "translate":
+            t = quilvane.translate(source, "large.vb")
+        elif call == "translate_file":
+            t = quilvane.translate_file(path)
+        else:
+            [t] = quilvane.translate_files([path], jobs=1)
+        during = count[0] - before
+        stop.set()
+    thread.join()
+    assert t.ok and not t.errors
+    assert during > 0
+
+
+def interrupt_when_the_gil_is_released():
+    """A thread that sends SIGINT to the process as soon as the main thread
+    (inside GilHeldOnlyWhereReleased) releases the GIL: in the call under test."""
+    go = threading.Event()
+    thread = threading.Thread(target=lambda: (go.wait(), os.kill(os.getpid(), signal.SIGINT)))
+    thread.start()
+    return go, thread
+
+
+# Ctrl-C reaches Python during a long translation, and the module stays fit
+# for the next call.
+@pytest.mark.parametrize("call", ["translate", "translate_file"])
+def test_ctrl_c_stops_a_long_translation(tmp_path, call):
+    source = large_source(60000)
+    path = tmp_path / "large.vb"
+    path.write_text(source)
+    with GilHeldOnlyWhereReleased():
+        go, thread = interrupt_when_the_gil_is_released()
+        with pytest.raises(KeyboardInterrupt):
+            go.set()
+            if call == "translate":
+                quilvane.translate(source, "large.vb")
+            else:
+                quilvane.translate_file(path)
+    thread.join()
+    t = quilvane.translate(ERROR_SOURCE, "m.vb")
+    assert t.errors and t.document == quilvane.translate(ERROR_SOURCE, "m.vb").document
+
+
+# Ctrl-C while translate_files waits for a long file ends the batch there:
+# the files after it are not handed out (had the interrupt come only once
+# the file was done, the next one would be).
+def test_ctrl_c_ends_a_batch_waiting_for_a_long_file(tmp_path):
+    large = tmp_path / "large.vb"
+    large.write_text(large_source(60000))
+    small = tmp_path / "small.vb"
+    small.write_text(ERROR_SOURCE)
+    results = quilvane.translate_files([large, small, small], jobs=1)
+    with GilHeldOnlyWhereReleased():
+        go, thread = interrupt_when_the_gil_is_released()
+        with pytest.raises(KeyboardInterrupt):
+            go.set()
+            next(results)
+    thread.join()
+    with pytest.raises(StopIteration):
+        next(results)
+    assert [t.ok for t in quilvane.translate_files([small, small], jobs=2)] == [True, True]
+
+
+def test_a_batch_has_one_consumer_at_a_time(tmp_path):
+    large = tmp_path / "large.vb"
+    large.write_text(large_source(30000))
+    results = quilvane.translate_files([large, large], jobs=1)
+    outcomes = []
+    go = threading.Event()
+
+    def second():
+        go.wait()
+        try:
+            next(results)
+            outcomes.append("a result")
+        except ValueError as e:
+            outcomes.append(str(e))
+
+    with GilHeldOnlyWhereReleased():
+        # The second thread can run only once the first waits in next().
+        thread = threading.Thread(target=second)
+        thread.start()
+        go.set()
+        first = next(results)
+    thread.join()
+    assert first.ok
+    assert outcomes == ["translate_files: the iterator is already in use by another thread"]
+    assert next(results).ok

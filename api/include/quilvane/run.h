@@ -359,6 +359,7 @@ class OrderedBatch {
       return r;
     }
     while (!results_[i]) {
+      if (stop_ && i >= taken_) return std::nullopt;  // cancelled before a worker took it
       consumer_waits_ = true;
       if (!woken_) finished_.wait_for(lock, std::chrono::milliseconds(100));
       woken_ = false;
