@@ -375,6 +375,8 @@ int main(int argc, char** argv) {
       Row(name + " s", Fixed(by_module.seconds, 3), "", "");
       const double speed = by_tool.seconds / by_module.seconds;
       Row(name + " / the tool's speed", Fixed(speed, 2), ">= 0.95", Check(speed >= 0.95));
+      // The documents waiting for the caller, as strs, against none held.
+      Row(name + " peak / the tool's", Fixed(static_cast<double>(by_module.peak_bytes) / by_tool.peak_bytes, 2), "", "");
     }
   }
 #endif
