@@ -396,7 +396,7 @@ int OpenInside(int root, const std::string& rel) {
 }
 
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool keep_unchanged) {
   std::string leaf, text;
   const int dirfd = OpenParent(path, &leaf);
   if (dirfd < 0) {
@@ -404,6 +404,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     return false;
   }
   AtomicFile file;
+  file.KeepUnchanged(keep_unchanged);
   bool done = file.Open(dirfd, leaf, path, &text) && file.Write(bytes) && file.Commit(&text);
   if (!done && text.empty()) file.Commit(&text);
   file.Abort();

@@ -411,10 +411,12 @@ IndexRow RowOf(const Job& job, const FileResult& r, const std::string& index) {
 }
 
 // The run's index page; false with the reason told on standard error.
-bool WriteIndex(const std::string& path, const std::vector<IndexRow>& rows) {
+bool WriteIndex(const std::string& path, const std::vector<IndexRow>& rows, bool always_write) {
   const std::string title = std::filesystem::path(path).parent_path().string();
   std::string error;
-  if (quilvane::WriteFileAtomically(path, IndexPage(title.empty() ? "." : title, rows), &error)) return true;
+  if (quilvane::WriteFileAtomically(path, IndexPage(title.empty() ? "." : title, rows), &error, !always_write)) {
+    return true;
+  }
   std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
   return false;
 }
@@ -558,7 +560,7 @@ class Teller {
     if (index_out_of_memory_) {
       std::fprintf(stderr, "quilvane: %s: cannot write: out of memory\n", Printable(settings_.html_index).c_str());
       ++failures_;
-    } else if (!settings_.html_index.empty() && !WriteIndex(settings_.html_index, index_rows_)) {
+    } else if (!settings_.html_index.empty() && !WriteIndex(settings_.html_index, index_rows_, settings_.always_write)) {
       ++failures_;
     }
   }

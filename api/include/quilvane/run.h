@@ -147,7 +147,9 @@ std::string WriteError(const std::string& shown, int e);
 // Writes bytes to path through an AtomicFile in its folder: a reader never
 // sees half a file, and nothing is left behind on failure.  False with
 // "PATH: cannot write: REASON" in *error.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// A file that holds bytes already is left alone, unless keep_unchanged is false.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         bool keep_unchanged = true);
 
 // ---- Reading an input ------------------------------------------------------
 
