@@ -141,13 +141,19 @@ import quilvane
 t = quilvane.translate_file(sys.argv[2])
 sys.stderr.write(quilvane.__file__ + "\n" + quilvane.default_schema_path() + "\n" + quilvane.validate(t.document) + "\n")
 sys.stdout.write(t.document)
+# A part loaded late must come from the prefix too, not from the build tree.
+for line in open("/proc/self/maps"):
+    fields = line.split(None, 5)
+    mapped = fields[5].strip() if len(fields) == 6 else ""
+    if mapped.startswith(sys.argv[4] + "/") and not mapped.startswith(sys.argv[3] + "/"):
+        sys.exit("maps a file of the build tree: " + mapped)
 ]=])
   set(py_env)
   if(PYTHON_PRELOAD)
     set(py_env LD_PRELOAD=${PYTHON_PRELOAD} ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
   endif()
   # -I: neither the environment's PYTHON* variables nor the user's site reach it.
-  run(COMMAND ${PYTHON} -I -c "${script}" ${site} ${fixture} ENV ${py_env} OUT py_document ERR py_report)
+  run(COMMAND ${PYTHON} -I -c "${script}" ${site} ${fixture} ${prefix} ${BUILD_DIR} ENV ${py_env} OUT py_document ERR py_report)
   if(NOT py_report STREQUAL "${package}/__init__.py\n${package}/quilvane.rng\n\n")
     message(FATAL_ERROR "the installed package is not the one imported, or it finds another schema or the document is not valid:\n${py_report}")
   endif()

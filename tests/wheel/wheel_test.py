@@ -82,6 +82,10 @@ for path, args in cases:
     out["documents"].append(t.document)
     out["valid"].append(quilvane.validate(t.document))
     out["valid_explicit"].append(quilvane.validate(t.document, out["schema"]))
+# Every file the process maps once it has validated: a part loaded late must
+# come from the environment too.
+out["mapped"] = sorted({line.split(None, 5)[5].strip() for line in open("/proc/self/maps")
+                        if len(line.split(None, 5)) == 6 and line.split(None, 5)[5].startswith("/")})
 print(json.dumps(out))
 """)
 case_list = []
@@ -99,7 +103,7 @@ result = json.loads(run([venv / "bin" / "python", "-I", check, json.dumps(case_l
 site = Path(result["file"]).parent.parent
 assert Path(result["prefix"]).resolve() == venv.resolve(), result["prefix"]
 assert Path(result["file"]).resolve().is_relative_to(venv.resolve()), result["file"]
-for entry in result["path"]:
+for entry in result["path"] + result["mapped"]:
     resolved = Path(entry).resolve()
     assert not resolved.is_relative_to(build) and not resolved.is_relative_to(source), entry
 # The package's own schema, not the source tree's.
