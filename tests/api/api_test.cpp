@@ -300,6 +300,60 @@ TEST(Api, SinkGetsTheDocumentInRunsAndMayStopIt) {
   EXPECT_EQ(calls, 1);
 }
 
+// The hook is told what the translation will say before the document's
+// first byte, once, and only when there is a document to send.
+TEST(Api, TheParsedHookComesOnceBeforeTheFirstByteWithTheReports) {
+  struct Case {
+    const char* what;
+    std::string source;
+    quilvane::Options options;
+    bool document;
+    bool reports, warns;  // what the held translation has, for the hook to match
+  };
+  quilvane::Options positions;
+  positions.positions = true;
+  quilvane::Options code_page;
+  code_page.encoding = "windows-1251";
+  const std::vector<Case> cases = {
+      {"a syntax error", "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n", {}, true, true, false},
+      {"with positions", "Module M\nSub S()\nx = = 1\nEnd Sub\nEnd Module\n", positions, true, true, false},
+      {"a warning", "Module M\n' \x98\nEnd Module\n", code_page, true, false, true},
+      {"no document", "Module M\nSub S()\n", {}, false, true, false},
+  };
+  quilvane::Translator translator;
+  for (const Case& c : cases) {
+    const auto held = translator.translate(c.source, "a.vb", c.options);
+    EXPECT_EQ(!held.reports.empty(), c.reports) << c.what;
+    EXPECT_EQ(!held.warnings.empty(), c.warns) << c.what;
+    std::vector<std::string> events;
+    quilvane::Translation told;
+    const auto sent = translator.translate(
+        c.source, "a.vb", c.options,
+        [&](std::string_view run) {
+          events.push_back("bytes");
+          return !run.empty();
+        },
+        [&](const quilvane::Translation& parsed) {
+          events.push_back("parsed");
+          told = parsed;
+        });
+    EXPECT_EQ(sent.outcome, held.outcome) << c.what;
+    if (!c.document) {
+      EXPECT_TRUE(events.empty()) << c.what;
+      continue;
+    }
+    ASSERT_GE(events.size(), 2u) << c.what;
+    EXPECT_EQ(events[0], "parsed") << c.what;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "parsed"), 1) << c.what;
+    EXPECT_EQ(told.reports, held.reports) << c.what;
+    EXPECT_EQ(told.warnings, held.warnings) << c.what;
+    EXPECT_EQ(told.lines, held.lines) << c.what;
+    EXPECT_EQ(told.error_elements, held.error_elements) << c.what;
+    EXPECT_EQ(told.errors.size(), held.errors.size()) << c.what;
+    EXPECT_TRUE(told.document.empty()) << c.what;
+  }
+}
+
 TEST(Api, DumpTokensListsByLanguageAndStopsWhenTheSinkRefuses) {
   const auto dump = [](std::string_view source, const quilvane::Options& options, int most = -1) {
     std::string out;
