@@ -26,9 +26,9 @@ Text Actions::cdata(Text text) { return qv::cdata(ctx.pool, text); }
 
 Text Actions::comment_line(Text text) {
   if (text != nullptr && text == ctx.conditional.inactive_text) {
-    return J("<InactiveLine", line_number(), ">", cdata(text), "</InactiveLine>\n");
+    return QV_JOIN("<InactiveLine", line_number(), ">", cdata(text), "</InactiveLine>\n");
   }
-  return J("<CommentLine", line_number(), ">", cdata(text), "</CommentLine>\n");
+  return QV_JOIN("<CommentLine", line_number(), ">", cdata(text), "</CommentLine>\n");
 }
 
 Text Actions::escape_markup(Text text) { return qv::escape_markup(ctx.pool, text); }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "parser/context.h"
 #include "runtime/text.h"
@@ -21,6 +22,41 @@ struct Loc {
   Span span;
   Kind kind = kSymbol;
 };
+
+// The constant parts of one join in an action: each string literal as a
+// run, each other piece (a text) as a child slot.  Made once per action.
+template <std::size_t N>
+struct JoinShape {
+  detail::TextPart parts[N];
+  TextShape shape{parts, N, 0, 0};
+
+  template <typename... Pieces>
+  explicit JoinShape(const Pieces&... pieces) {
+    std::uint32_t i = 0;
+    (add(i, pieces), ...);
+  }
+
+ private:
+  template <std::size_t M>
+  void add(std::uint32_t& i, const char (&literal)[M]) {
+    parts[i++] = detail::TextPart{literal, static_cast<std::uint32_t>(M - 1)};
+    shape.literal_length += M - 1;
+  }
+  void add(std::uint32_t& i, Text) {
+    parts[i++] = detail::TextPart{nullptr, detail::kChild};
+    ++shape.children;
+  }
+};
+
+// A join written in an action or a builder: its string literals and child
+// slots kept once, in a shape made the first time it runs; each join then
+// holds only its children.  The generic lambda is a new one at each place
+// the macro is written.
+#define QV_JOIN(...)                                                          \
+  ([&](const auto&... qv_pieces) {                                            \
+    static const ::qv::JoinShape<sizeof...(qv_pieces)> qv_shape(qv_pieces...); \
+    return joined(qv_shape.shape, qv_pieces...);                              \
+  }(__VA_ARGS__))
 
 class Actions {
  public:
@@ -42,6 +78,18 @@ class Actions {
   template <typename... Pieces>
   Text J(const Pieces&... pieces) {
     return J({Piece(pieces)...});
+  }
+  // The same for a join written in an action, whose string literals are
+  // kept once in shape (a JoinShape made at the first run of the action).
+  // With positions the symbols' texts stay the parts of a plain rope: the
+  // engine tells a rule that only joins them from one that adds markup.
+  template <typename... Pieces>
+  Text joined(const TextShape& shape, const Pieces&... pieces) {
+    if (ctx.settings.positions) return J({Piece(pieces)...});
+    Text children[sizeof...(Pieces) + 1];
+    std::size_t n = 0;
+    (add_child(children, n, pieces), ...);
+    return ctx.pool.join_shaped(shape, std::span<const Text>(children, n));
   }
   // " LineNumber='N'" for the line before the scanner's current one; actions
   // write it LN.
@@ -90,6 +138,10 @@ class Actions {
   const Loc* stack_locs = nullptr;
 
  private:
+  template <std::size_t N>
+  static void add_child(Text*, std::size_t&, const char (&)[N]) {}
+  static void add_child(Text* children, std::size_t& n, Text text) { children[n++] = text; }
+
   // open + part + close, or "" when part is null.
   Text optional_element(Text part, Piece open, Piece close);
 };

@@ -50,6 +50,8 @@ constexpr const char* yytname[] = {
 
 // The line-number attribute, evaluated when the action runs.
 #define LN (line_number())
+// The rule actions' joins keep their markup in shapes (actions.h).
+#define J(...) QV_JOIN(__VA_ARGS__)
 
 class RuleActions final : public Actions {
  public:
@@ -66,6 +68,7 @@ class RuleActions final : public Actions {
   }
 };
 
+#undef J
 #undef LN
 
 template <typename T, std::size_t N>

@@ -130,9 +130,17 @@ Text xml_chars(TextPool& pool, Text text) {
 
 Text cdata(TextPool& pool, Text text) {
   constexpr std::string_view kEnd = "]]>";
-  std::string_view rest = pool.view(xml_chars(pool, text));
+  const Text kept = xml_chars(pool, text);
+  std::string_view rest = pool.view(kept);
   // Most texts hold no "]]>": one section, no piece list to build.
-  if (rest.find(kEnd) == std::string_view::npos) return pool.join({"<![CDATA[", Piece::span(rest), "]]>"});
+  if (rest.find(kEnd) == std::string_view::npos) {
+    // A text with marks stays whole in a plain join's run; otherwise the
+    // text itself is the section's one child.
+    if (kept == nullptr || TextPool::has_marks(kept)) return pool.join({"<![CDATA[", Piece::span(rest), "]]>"});
+    static constexpr detail::TextPart kParts[] = {{"<![CDATA[", 9}, {nullptr, detail::kChild}, {"]]>", 3}};
+    static constexpr TextShape kSection{kParts, 3, 1, 12};
+    return pool.join_shaped(kSection, std::span<const Text>(&kept, 1));
+  }
   std::vector<Piece> out;
   out.push_back("<![CDATA[");
   for (std::size_t at; (at = rest.find(kEnd)) != std::string_view::npos; rest.remove_prefix(at + kEnd.size())) {

@@ -20,6 +20,7 @@ using detail::TextPart;
 struct TextPool::Reader::Frame {
   const TextNode* node;
   std::uint32_t next;
+  std::uint32_t child;  // child slots passed, in a shaped node
 };
 
 namespace {
@@ -359,13 +360,64 @@ TextPool::Reader::Reader(const TextPool& pool, Text t) : Reader(pool.impl_->stac
 
 TextPool::Reader::Reader(std::vector<Frame>& stack, Text t) : stack_(stack) {
   stack_.clear();
-  if (t != nullptr) stack_.push_back(Frame{t, 0});
+  if (t != nullptr) stack_.push_back(Frame{t, 0, 0});
 }
 
 std::size_t TextPool::Reader::read(char* buf, std::size_t max) { return read_some<false>(buf, max, nullptr); }
 
 std::size_t TextPool::Reader::read_marked(char* buf, std::size_t max, std::vector<MarkEvent>& events) {
   return read_some<true>(buf, max, &events);
+}
+
+// A shaped node's parts in one sweep while they fit: the runs from its
+// shape, a child that is one run read in place, up to the first child that
+// is a rope (pushed) or a run that does not fit (left for the next read).
+template <bool kMarks>
+void TextPool::Reader::read_shaped(Frame& top, char* buf, std::size_t max, std::size_t& out,
+                                   std::vector<MarkEvent>* events) {
+  const TextNode* node = top.node;
+  const TextShape* shape = node->shape();
+  const TextNode* const* kids = node->children();
+  std::uint32_t next = top.next;
+  std::uint32_t child = top.child;
+  if (next == 0) {
+    for (std::uint32_t k = 0; k < shape->children; ++k) __builtin_prefetch(kids[k]);
+  }
+  const TextNode* rope = nullptr;
+  while (next < shape->count) {
+    const TextPart& part = shape->parts[next];
+    const char* data = static_cast<const char*>(part.ptr);
+    std::size_t size = part.size;
+    if (size == kChild) {
+      const TextNode* c = kids[child];
+      if (c->flat == nullptr) {
+        rope = c;
+        ++next;
+        ++child;
+        break;
+      }
+      data = c->flat;
+      size = c->length;
+      ++child;
+    }
+    ++next;
+    if (size > max - out) {
+      run_ = data;
+      left_ = size;
+      break;
+    }
+    copy_short(buf + out, data, size);
+    out += size;
+  }
+  top.next = next;
+  top.child = child;
+  if (rope != nullptr) {
+    if (kMarks && (rope->spare & kMarkIds) != 0) events->push_back(MarkEvent{total_ + out, rope->spare & kMarkIds, true});
+    stack_.push_back(Frame{rope, 0, 0});  // top is not used after
+  } else if (left_ == 0 && next == shape->count) {
+    if (kMarks && (node->spare & kMarkIds) != 0) events->push_back(MarkEvent{total_ + out, node->spare & kMarkIds, false});
+    stack_.pop_back();
+  }
 }
 
 template <bool kMarks>
@@ -393,6 +445,10 @@ std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<
       run_ = node->flat;
       left_ = node->length;
       stack_.pop_back();
+      continue;
+    }
+    if (node->shaped()) {
+      read_shaped<kMarks>(top, buf, max, out, events);
       continue;
     }
     if (top.next == node->count) {
@@ -427,7 +483,7 @@ std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<
     if (part.size == kChild) {
       const auto* child = static_cast<const TextNode*>(part.ptr);
       if (kMarks && (child->spare & kMarkIds) != 0) events->push_back(MarkEvent{total_ + out, child->spare & kMarkIds, true});
-      stack_.push_back(Frame{child, 0});  // top is not used after
+      stack_.push_back(Frame{child, 0, 0});  // top is not used after
     } else {
       run_ = static_cast<const char*>(part.ptr);
       left_ = part.size;
@@ -594,6 +650,62 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
   return node;
 }
 
+Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> children) {
+  std::uint64_t length = shape.literal_length;
+  std::uint32_t marks = 0;
+  bool runs = true;
+  for (const Text c : children) {
+    if (c == nullptr) [[unlikely]] {
+      // Cut at the null child, as a plain join cuts.
+      std::vector<Piece> pieces;
+      std::size_t k = 0;
+      for (std::uint32_t i = 0; i < shape.count; ++i) {
+        const TextPart& part = shape.parts[i];
+        if (part.size != kChild) {
+          pieces.push_back(Piece::span(std::string_view(static_cast<const char*>(part.ptr), part.size)));
+          continue;
+        }
+        if (children[k] == nullptr) break;
+        pieces.push_back(children[k++]);
+      }
+      pieces.push_back(nullptr);
+      return pieces.size() == 1 ? nullptr : join_pieces(pieces);
+    }
+    length += c->length;
+    marks |= c->spare;
+    runs = runs && skip_wrappers(c)->flat != nullptr;
+  }
+  // What needs no node: one child alone, or no child.
+  if (shape.literal_length == 0 && children.size() == 1) return children[0];
+  if (children.empty()) {
+    return shape.count == 1 ? impl_->run(static_cast<const char*>(shape.parts[0].ptr), shape.parts[0].size)
+                            : join_pieces(std::span<const Piece>());
+  }
+  if (runs && length <= kShortRun) {
+    char bytes[kShortRun];
+    std::size_t at = 0, k = 0;
+    for (std::uint32_t i = 0; i < shape.count; ++i) {
+      const TextPart& part = shape.parts[i];
+      if (part.size == kChild) {
+        const TextNode* c = skip_wrappers(children[k++]);
+        copy_short(bytes + at, c->flat, c->length);
+        at += c->length;
+      } else {
+        copy_short(bytes + at, static_cast<const char*>(part.ptr), part.size);
+        at += part.size;
+      }
+    }
+    return copy(std::string_view(bytes, at));
+  }
+  TextNode* node = impl_->header(sizeof(const TextShape*) + children.size() * sizeof(Text));
+  *reinterpret_cast<const TextShape**>(node + 1) = &shape;
+  auto** slots = reinterpret_cast<const TextNode**>(reinterpret_cast<char*>(node + 1) + sizeof(const TextShape*));
+  for (std::size_t i = 0; i < children.size(); ++i) slots[i] = children[i];
+  *node = TextNode{length, nullptr, detail::kShaped | static_cast<std::uint32_t>(children.size()),
+                   marks != 0 ? kHoldsMarks : 0};
+  return node;
+}
+
 std::size_t TextPool::length(Text t) const { return t == nullptr ? 0 : t->length; }
 
 std::string_view TextPool::view(Text t) {
@@ -644,6 +756,13 @@ bool TextPool::only_joins(Text t, std::span<const Text> parts) {
   auto among = [&](const void* p) { return std::find(parts.begin(), parts.end(), p) != parts.end(); };
   if (among(t)) return true;
   if (t->flat != nullptr) return false;
+  if (t->shaped()) {
+    if (t->shape()->literal_length != 0) return false;
+    for (std::uint32_t i = 0; i < t->shape()->children; ++i) {
+      if (!among(t->children()[i])) return false;
+    }
+    return true;
+  }
   for (std::uint32_t i = 0; i < t->count; ++i) {
     const TextPart& part = t->parts()[i];
     if (part.size != kChild || !among(part.ptr)) return false;
@@ -749,7 +868,14 @@ TextPool::Census TextPool::census(Text t) const {
     todo.pop_back();
     ++c.nodes;
     if (n->flat != nullptr) continue;
+    if (n->shaped()) {
+      c.parts += n->shape()->children;
+      c.swept += n->shape()->count;
+      for (std::uint32_t i = 0; i < n->shape()->children; ++i) todo.push_back(n->children()[i]);
+      continue;
+    }
     c.parts += n->count;
+    c.swept += n->count;
     for (std::uint32_t i = 0; i < n->count; ++i) {
       if (n->parts()[i].size == kChild) todo.push_back(static_cast<const TextNode*>(n->parts()[i].ptr));
     }

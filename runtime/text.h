@@ -13,6 +13,7 @@
 namespace qv {
 
 struct TextNode;
+struct TextShape;
 
 // A text made during one translation, or null (the absent text).  Texts are
 // immutable and may be shared: joining never copies bytes, flattening copies
@@ -80,6 +81,11 @@ class TextPool {
   // no longer a rope of them (see only_joins).
   static constexpr std::size_t kShortRun = 32;
   Text join_compact(std::span<const Piece> pieces);
+  // The join of shape's runs with children in its child slots, in order:
+  // a node of the children alone, or, when every child is one run and the
+  // whole at most kShortRun bytes, a short copy.  A null child ends the
+  // join there, as in join().
+  Text join_shaped(const TextShape& shape, std::span<const Text> children);
 
   std::size_t length(Text t) const;
   // The bytes of t as one contiguous run.  A text that is not one run yet is
@@ -120,12 +126,14 @@ class TextPool {
   // Bytes copied so far by copy(), view() and append_to()/flatten(): lets tests
   // show that building and flattening a document is linear.
   std::uint64_t bytes_copied() const;
-  // What a full read of t goes through: nodes entered, and parts (runs and
-  // children) swept; a shared node counts at each place it is read.  The
-  // figures behind the parts per output byte of make bench and tests.
+  // What a full read of t goes through: nodes entered, the parts they hold
+  // in the arena (a shaped node holds its child slots, its runs are its
+  // shape's), and the parts swept, runs of shapes included; a shared node
+  // counts at each place it is read.  The figures per output byte of tests.
   struct Census {
     std::uint64_t nodes = 0;
     std::uint64_t parts = 0;
+    std::uint64_t swept = 0;
   };
   Census census(Text t) const;
   // Bytes of arena the pool holds; free_all() keeps them for reuse.
@@ -162,6 +170,8 @@ class TextPool {
     Reader(std::vector<Frame>& stack, Text t);
     template <bool kMarks>
     std::size_t read_some(char* buf, std::size_t max, std::vector<MarkEvent>* events);
+    template <bool kMarks>
+    void read_shaped(Frame& top, char* buf, std::size_t max, std::size_t& out, std::vector<MarkEvent>* events);
     std::vector<Frame>& stack_;
     const char* run_ = nullptr;
     std::size_t left_ = 0;
@@ -203,7 +213,7 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
     // The children lie apart in the arena: ask for them all at once, so
     // that their cache misses overlap instead of coming one by one.
     const detail::TextPart* parts = n->parts();
-    for (std::uint32_t k = 0; k < n->count; ++k) {
+    for (std::uint32_t k = 0; !n->shaped() && k < n->count; ++k) {
       if (parts[k].size == detail::kChild) __builtin_prefetch(parts[k].ptr);
     }
     stack.push_back(WalkFrame{n, 0});
@@ -212,6 +222,25 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
   while (!stack.empty()) {
     const TextNode* node = stack.back().node;
     std::uint32_t next = stack.back().next;
+    if (node->shaped()) [[unlikely]] {
+      // Plain translations make these; the same walk, part by part.
+      const TextShape* shape = node->shape();
+      std::uint32_t child = 0;
+      for (std::uint32_t k = 0; k < next; ++k) child += shape->parts[k].size == detail::kChild ? 1 : 0;
+      while (next < shape->count && shape->parts[next].size != detail::kChild) {
+        v.bytes(static_cast<const char*>(shape->parts[next].ptr), shape->parts[next].size);
+        ++next;
+      }
+      if (next == shape->count) {
+        const std::uint32_t id = node->spare & detail::kMarkIds;
+        stack.pop_back();
+        if (id != 0) v.end(id);
+        continue;
+      }
+      stack.back().next = next + 1;
+      enter(node->children()[child]);
+      continue;
+    }
     const detail::TextPart* parts = node->parts();
     // The node's runs in one sweep, up to its next child.
     while (next < node->count && parts[next].size != detail::kChild) {
@@ -229,7 +258,7 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
     for (std::uint32_t k = next + 1; k < node->count; ++k) {
       if (parts[k].size != detail::kChild) continue;
       const auto* sibling = static_cast<const TextNode*>(parts[k].ptr);
-      if (sibling->flat == nullptr) {
+      if (sibling->flat == nullptr && !sibling->shaped()) {
         const detail::TextPart* below = sibling->parts();
         for (std::uint32_t j = 0; j < sibling->count; ++j) {
           if (below[j].size == detail::kChild) __builtin_prefetch(below[j].ptr);

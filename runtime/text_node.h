@@ -23,12 +23,26 @@ struct __attribute__((packed, aligned(4))) TextPart {
 constexpr std::uint32_t kMarkIds = 0x7FFFFFFFu;
 constexpr std::uint32_t kHoldsMarks = 0x80000000u;
 
+// In a node's count: the node is shaped (see TextNode).
+constexpr std::uint32_t kShaped = 0x80000000u;
+
 }  // namespace detail
+
+// The constant parts of one join written in the program (an action's
+// markup), kept once in static storage: runs, and kChild where the join's
+// next child goes.  A node made by that join holds only its children.
+struct TextShape {
+  const detail::TextPart* parts;
+  std::uint32_t count;
+  std::uint32_t children;
+  std::uint64_t literal_length;
+};
 
 // Lives in the pool's arena and is never destroyed one by one, so it stays
 // trivially destructible.  A run (count 0) is the header alone, its bytes
 // in flat (copied bytes follow the header in the same allocation); a rope
-// has count parts after the header.
+// has count parts after the header.  A shaped rope (kShaped in count) has
+// its shape's address after the header, then one text per child slot.
 struct TextNode {
   std::uint64_t length;
   // The bytes as one run: from the start for a run, once view() has
@@ -38,6 +52,20 @@ struct TextNode {
   std::uint32_t spare;
 
   const detail::TextPart* parts() const { return reinterpret_cast<const detail::TextPart*>(this + 1); }
+
+  bool shaped() const { return (count & detail::kShaped) != 0; }
+  const TextShape* shape() const { return *reinterpret_cast<const TextShape* const*>(this + 1); }
+  const TextNode* const* children() const {
+    return reinterpret_cast<const TextNode* const*>(reinterpret_cast<const char*>(this + 1) + sizeof(void*));
+  }
+  // The number of parts, child slots included.
+  std::uint32_t part_count() const { return shaped() ? shape()->count : count; }
+  // Part i; for a shaped node, child is the number of child slots before it.
+  detail::TextPart part(std::uint32_t i, std::uint32_t child) const {
+    if (!shaped()) return parts()[i];
+    const detail::TextPart p = shape()->parts[i];
+    return p.size == detail::kChild ? detail::TextPart{children()[child], detail::kChild} : p;
+  }
 };
 
 static_assert(sizeof(TextNode) == 24 && sizeof(detail::TextPart) == 12, "compact records");

@@ -19,7 +19,7 @@ namespace qv {
 namespace {
 
 struct Figures {
-  double nodes, parts, arena, copied;
+  double nodes, parts, swept, arena, copied;
 };
 
 Figures Measure(Context& ctx, const std::string& source) {
@@ -30,27 +30,28 @@ Figures Measure(Context& ctx, const std::string& source) {
   EXPECT_TRUE(t.ok() && t.errors.empty());
   const TextPool::Census c = ctx.pool.census(ctx.output_text);
   const double out = static_cast<double>(document.size());
-  return Figures{static_cast<double>(c.nodes) / out, static_cast<double>(c.parts) / out,
+  return Figures{static_cast<double>(c.nodes) / out, static_cast<double>(c.parts) / out, static_cast<double>(c.swept) / out,
                  static_cast<double>(ctx.pool.used()) / out,
                  static_cast<double>(ctx.pool.bytes_copied() - copied_before) / out};
 }
 
 TEST(RopeShape, PartsAndArenaPerOutputByte) {
-  // Before the compact joins: parts/B 0.084 to 0.123, arena B/B 1.87 to 3.56.
+  // Before the compact and shaped joins: parts/B 0.084 to 0.123, arena B/B
+  // 1.87 to 3.56 (realistic 0.102 and 2.09).
   struct Bound {
     std::string_view shape;
     double parts, arena;
   };
   const Bound bounds[] = {
-      {"fields", 0.080, 2.45},     {"statements", 0.070, 1.65}, {"comments", 0.080, 3.50},
-      {"nested", 0.074, 1.80},     {"expression", 0.067, 1.71}, {"realistic", 0.075, 1.79},
+      {"fields", 0.064, 1.87},     {"statements", 0.040, 1.21}, {"comments", 0.050, 2.65},
+      {"nested", 0.057, 1.44},     {"expression", 0.038, 1.31}, {"realistic", 0.048, 1.33},
   };
   Context ctx;
   for (const auto shape : bench::shapes()) {
     SCOPED_TRACE(std::string(shape));
     const Figures f = Measure(ctx, bench::generate(shape, 200 * 1024, 3));
-    std::printf("%-12s nodes/B %.4f  parts/B %.4f  arena B/B %.3f  copied B/B %.3f\n", std::string(shape).c_str(), f.nodes,
-                f.parts, f.arena, f.copied);
+    std::printf("%-12s nodes/B %.4f  parts/B %.4f  swept/B %.4f  arena B/B %.3f  copied B/B %.3f\n",
+                std::string(shape).c_str(), f.nodes, f.parts, f.swept, f.arena, f.copied);
     for (const Bound& b : bounds) {
       if (b.shape != shape) continue;
       EXPECT_LE(f.parts, b.parts);

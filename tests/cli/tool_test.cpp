@@ -657,7 +657,7 @@ TEST(BadInput, TheMemoryBudgetKeepsTheBatchWithinItsMemory) {
   for (int i = 0; i < 4; ++i) dir.Write("src/m" + std::to_string(i) + ".vb", modules);
   dir.Write("src/blank.vb", std::string(3u << 19, '\n'));  // past the first estimate, within the second
   std::string parens;
-  while (parens.size() < (2u << 20)) parens += ")\n";
+  while (parens.size() < (4u << 20)) parens += ")\n";
   dir.Write("src/parens.vb", parens);                      // past what the budget gives one file
   dir.Write("src/big.vb", CommentLines(200000));           // 11 MB: its estimate alone is too large
   const ToolRun run = RunTool(dir, "", "; ulimit -v 1500000; '" QV_TOOL

@@ -15,6 +15,7 @@ namespace qv {
 namespace {
 
 std::string marked(const TextPool& pool, Text t);
+std::string marked_walk(const TextPool& pool, Text t) { return marked(pool, t); }
 
 TEST(TextJoin, TakesPiecesUpToTheFirstNull) {
   TextPool pool;
@@ -107,6 +108,73 @@ TEST(TextJoin, CompactJoinMergesShortRunsOnly) {
   EXPECT_EQ(pool.join_compact(std::vector<Piece>{"<N>", name, "</N>"}), pool.copy("<N>x</N>"))
       << "a merged run is a short copy, kept once";
   EXPECT_EQ(marked(pool, pool.join_compact(std::vector<Piece>{"<", m, ">"})), "<(7m7)>");
+}
+
+// A shaped join holds only its children; every way of reading it gives the
+// plain join's bytes, and marks inside its children are kept.
+TEST(TextJoin, ShapedJoinReadsAsThePlainJoin) {
+  TextPool pool;
+  static constexpr detail::TextPart kParts[] = {
+      {"<A>", 3}, {nullptr, detail::kChild}, {"<B/>", 4}, {nullptr, detail::kChild}, {"</A>\n", 5}};
+  static constexpr TextShape kShape{kParts, 5, 2, 12};
+  Text name = pool.copy("x");
+  Text long_run = pool.copy(std::string(300, 'l'));
+  Text rope = pool.join({"(", long_run, pool.copy("y"), ")"});
+  Text marked = pool.mark(pool.join({"[", name, "]"}), 4);
+  struct Case {
+    const char* name;
+    std::vector<Text> children;
+    std::optional<std::string> want;
+    std::uint64_t parts;  // held in the arena by a full read's nodes
+  };
+  const Case cases[] = {
+      {"two short runs: one short copy", {name, name}, "<A>x<B/>x</A>\n", 0},
+      {"a rope and a run", {rope, name}, "<A>(" + std::string(300, 'l') + "y)<B/>x</A>\n", 2 + 4},
+      {"a long run", {long_run, pool.copy("")}, "<A>" + std::string(300, 'l') + "<B/></A>\n", 2},
+      {"a marked child", {marked, name}, "<A>[x]<B/>x</A>\n", 2 + 3},
+      {"a null child cuts the join", {name, nullptr}, "<A>x<B/>", 3},
+      {"a null first child", {nullptr, name}, "<A>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text t = pool.join_shaped(kShape, c.children);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(pool.length(t), c.want->size());
+    EXPECT_EQ(pool.flatten(t), *c.want);
+    EXPECT_EQ(pool.census(t).parts, c.parts);
+    // Reads in buffers of every size stop inside runs and resume there.
+    for (const std::size_t size : {1u, 2u, 5u, 64u}) {
+      std::string got, buf(size, '\0');
+      TextPool::Reader reader(pool, t);
+      while (const std::size_t n = reader.read(buf.data(), size)) got.append(buf.data(), n);
+      EXPECT_EQ(got, *c.want) << "buffer of " << size;
+    }
+    // Nested as a child of a plain rope, and marked itself.
+    EXPECT_EQ(pool.flatten(pool.join({"{", t, "}"})), "{" + *c.want + "}");
+    EXPECT_EQ(pool.view(t), *c.want);
+  }
+  Text with_mark = pool.join_shaped(kShape, std::vector<Text>{marked, rope});
+  EXPECT_TRUE(TextPool::has_marks(with_mark));
+  EXPECT_EQ(marked_walk(pool, pool.mark(with_mark, 9)), "(9<A>(4[x]4)<B/>(" + std::string(300, 'l') + "y)</A>\n9)");
+  std::vector<TextPool::Reader::MarkEvent> events;
+  std::string buf(7, '\0');
+  TextPool::Reader reader(pool, with_mark);
+  std::size_t at = 0;
+  while (const std::size_t n = reader.read_marked(buf.data(), buf.size(), events)) at += n;
+  // mark() marked the shaped rope itself.
+  ASSERT_EQ(events.size(), 4u);
+  const std::pair<std::uint64_t, std::uint32_t> want[] = {{0, 9}, {3, 4}, {6, 4}, {at, 9}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(events[i].at, want[i].first) << i;
+    EXPECT_EQ(events[i].id, want[i].second) << i;
+    EXPECT_EQ(events[i].begin, i < 2) << i;
+  }
+  // A shape with one child and no bytes of its own is that child.
+  static constexpr detail::TextPart kBare[] = {{"", 0}, {nullptr, detail::kChild}};
+  static constexpr TextShape kOne{kBare, 2, 1, 0};
+  EXPECT_EQ(pool.join_shaped(kOne, std::vector<Text>{rope}), rope);
+  const Text both[] = {name, name};
+  EXPECT_EQ(pool.join_shaped(kShape, both), pool.copy("<A>x<B/>x</A>\n")) << "a short result is a short copy, kept once";
 }
 
 TEST(TextJoin, SharedPiecesAndViewedPiecesKeepTheirBytes) {
