@@ -211,7 +211,7 @@ std::string NameBytes(const py::handle& name) {
 // default one), without the GIL.
 quilvane::Check MatchesSchema(const py::object& document, const py::object& schema) {
   const std::string bytes = SourceBytes(document);
-  const std::string path = schema.is_none() ? std::string() : py::str(schema).cast<std::string>();
+  const std::string path = schema.is_none() ? std::string() : PathBytes(schema);  // os.fsencode rules
   py::gil_scoped_release unlocked;
   return quilvane::matches_schema(bytes, path);
 }
@@ -724,7 +724,14 @@ PYBIND11_MODULE(quilvane, m) {
       py::arg("document"), py::arg("schema") = py::none(),
       "Whether a document (str or bytes) matches the RELAX NG schema at schema (default: the installed one): "
       "a Check, its reason 'line N: element E: message' (validate gives that reason alone).");
-  m.def("default_schema_path", &quilvane::default_schema_path,
+  m.def(
+      "default_schema_path",
+      [] {
+        const std::string path = quilvane::default_schema_path();
+        PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+        if (text == nullptr) throw py::error_already_set();
+        return py::reinterpret_steal<py::str>(text);
+      },
         "The schema validate uses by default; '' when none is found.");
 
   py::class_<Batch>(m, "_Batch")

@@ -308,6 +308,20 @@ def test_validate_against_the_schema():
         quilvane.validate(42)
 
 
+# A schema's path follows the rules of every other path: str, bytes and
+# os.PathLike by os.fsencode, also a name that is not UTF-8.
+def test_a_schema_path_as_str_bytes_or_pathlike(tmp_path):
+    document = quilvane.translate("Module M\nSub S()\nx = 1\nEnd Sub\nEnd Module\n", "m.vb").document
+    copy = os.fsencode(tmp_path) + b"/sch\xe9ma.rng"
+    with open(copy, "wb") as f:
+        f.write(pathlib.Path(quilvane.default_schema_path()).read_bytes())
+    for schema in (copy, os.fsdecode(copy), pathlib.Path(os.fsdecode(copy))):
+        assert quilvane.validate(document, schema=schema) == "", schema
+        assert quilvane.matches_schema(document, schema=schema).ok
+    with pytest.raises(TypeError):
+        quilvane.validate(document, schema=3)
+
+
 def test_checks_give_ok_and_reason_as_the_older_forms_give_the_reason():
     document = quilvane.translate("Module M\nSub S()\nx = 1\nEnd Sub\nEnd Module\n", "m.vb").document
     broken = document.replace("<AssignTo>", "<AssignInto>", 1).replace("</AssignTo>", "</AssignInto>", 1)
