@@ -70,6 +70,69 @@ bool IsAscii(std::string_view bytes) {
   return (any & 0x8080808080808080ull) == 0;
 }
 
+// The characters of UTF-8 bytes and the largest of them, for the str that
+// holds them; false for bytes that are not strict UTF-8 (then the decoder's
+// own error is told where the str is made).
+bool Utf8Shape(std::string_view bytes, std::size_t* count, std::uint32_t* largest) {
+  std::size_t n = 0;
+  std::uint32_t top = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    std::uint32_t c = 0;
+    int more = 0;
+    if (b < 0x80) {
+      ++p;
+      ++n;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+      c = b & 0x1F;
+      more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      c = b & 0x0F;
+      more = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      c = b & 0x07;
+      more = 3;
+    } else {
+      return false;
+    }
+    if (end - p <= more) return false;
+    for (int k = 1; k <= more; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (p[k] & 0x3F);
+    }
+    // Overlong forms, surrogates and what lies past U+10FFFF.
+    if ((more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
+    p += more + 1;
+    ++n;
+    top = std::max(top, c);
+  }
+  *count = n;
+  *largest = top;
+  return true;
+}
+
+// Writes the characters of strict UTF-8 bytes (Utf8Shape passed) into the
+// data of a str of their kind.
+void Utf8Fill(std::string_view bytes, PyObject* text) {
+  const int kind = PyUnicode_KIND(text);
+  void* const data = PyUnicode_DATA(text);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  for (Py_ssize_t i = 0; p < end; ++i) {
+    std::uint32_t c = *p;
+    int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    if (more > 0) c &= 0x3F >> more;
+    for (int k = 1; k <= more; ++k) c = (c << 6) | (p[k] & 0x3F);
+    p += more + 1;
+    PyUnicode_WRITE(kind, data, i, c);
+  }
+}
+
 // The str of a document's UTF-8: an ASCII one is copied without decoding.
 py::str DocumentText(std::string_view bytes, bool ascii) {
   PyObject* text = nullptr;
@@ -427,10 +490,11 @@ constexpr std::size_t kAheadPerThread = 4 * quilvane::kBatchAheadPerThread;
 // list never holds more documents than that.  Each document's str is
 // made once: making the str of hundreds of megabytes of documents (fresh
 // pages, faulted in one at a time) on the one consumer thread left the
-// workers waiting for it.  So a worker with an ASCII document asks the
-// consumer, while it waits in Next, for an empty str of that size (only
-// that needs the GIL) and fills it itself; otherwise the consumer copies the
-// document from its pooled buffer as it hands the result out.
+// workers waiting for it.  So a worker asks the consumer, while it waits in
+// Next, for an empty str of its document's length and largest character
+// (only that needs the GIL) and fills it itself; otherwise (the consumer is
+// away) the consumer decodes the document from its pooled buffer as it hands
+// the result out.
 class Batch {
  public:
   Batch(std::vector<py::object> paths, quilvane::Options options, Limits limits, std::size_t jobs)
@@ -507,9 +571,11 @@ class Batch {
     FilledText text;  // the document's str, when its worker made it
   };
 
-  // A worker's request for an empty ASCII str of size characters.
+  // A worker's request for an empty str of size characters, the largest
+  // of them largest.
   struct TextRequest {
     Py_ssize_t size = 0;
+    Py_UCS4 largest = 127;
     PyObject* text = nullptr;  // null: refused, or no memory for it
     bool answered = false;
   };
@@ -519,11 +585,12 @@ class Batch {
     return options;
   }
 
-  // On a worker: an empty str for a document of size ASCII characters, or
-  // null when the consumer is not waiting to answer.
-  PyObject* AskText(std::size_t size) {
+  // On a worker: an empty str of size characters up to largest, or null
+  // when the consumer is not waiting to answer.
+  PyObject* AskText(std::size_t size, std::uint32_t largest) {
     TextRequest request;
     request.size = static_cast<Py_ssize_t>(size);
+    request.largest = static_cast<Py_UCS4>(largest);
     {
       std::lock_guard lock(texts_mutex_);
       // The consumer's own thread runs the items when no thread started.
@@ -547,7 +614,7 @@ class Batch {
     {
       std::lock_guard lock(texts_mutex_);
       for (TextRequest* request : requests_) {
-        request->text = PyUnicode_New(request->size, 127);
+        request->text = PyUnicode_New(request->size, request->largest);
         if (request->text == nullptr) PyErr_Clear();  // the consumer copies it, and tells MemoryError there
         request->answered = true;
       }
@@ -573,10 +640,17 @@ class Batch {
         slot.document = batch_->buffers_.Take();
         slot.read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
                                      slot.result, &slot.failure, &slot.document, &slot.ascii);
-        if (slot.read && slot.result.t.ok() && slot.ascii) {
-          slot.text = FilledText(batch_->AskText(slot.document.size()));
+        std::size_t characters = slot.document.size();
+        std::uint32_t largest = 127;
+        if (slot.read && slot.result.t.ok() &&
+            (slot.ascii || Utf8Shape(slot.document, &characters, &largest))) {
+          slot.text = FilledText(batch_->AskText(characters, largest));
           if (slot.text) {
-            if (!slot.document.empty()) std::memcpy(PyUnicode_DATA(slot.text.Peek()), slot.document.data(), slot.document.size());
+            if (slot.ascii) {
+              if (!slot.document.empty()) std::memcpy(PyUnicode_DATA(slot.text.Peek()), slot.document.data(), slot.document.size());
+            } else {
+              Utf8Fill(slot.document, slot.text.Peek());
+            }
             batch_->buffers_.Give(std::move(slot.document));
             slot.document = std::string();
           }

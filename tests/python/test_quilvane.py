@@ -194,6 +194,19 @@ def test_translate_files_in_order_as_one_by_one():
             (e.name, e.document, e.errors, e.reports, e.lines), p
 
 
+# A batch's worker writes each document's str itself, of the narrowest kind
+# that holds its characters: one byte, two or four.
+@pytest.mark.parametrize("text", ["plain", "caf\u00e9 \u00ff", "\u0416\u4e2d \u00e9", "\U0001f600 \u4e2d \u00e9"])
+def test_batch_documents_of_every_width_are_the_one_by_one_ones(tmp_path, text):
+    source = f"' {text}\nModule M\nSub S()\nx = \"{text}\" & \"{text * 3}\"\nEnd Sub\nEnd Module\n"
+    path = tmp_path / "w.vb"
+    path.write_text(source * 200, encoding="utf-8")
+    expected = quilvane.translate_file(path).document
+    assert text in expected
+    for jobs in (1, 3):
+        assert [t.document for t in quilvane.translate_files([path] * 4, jobs=jobs)] == [expected] * 4
+
+
 def test_python_threads_translating_at_once():
     paths = [vb for vb, _, _ in golden_cases()]
     expected = [quilvane.translate_file(p).document for p in paths]
