@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -43,16 +45,25 @@ class Blocks {
   bool empty() const { return size_ == 0; }
   void clear() { size_ = 0; }
   void push_back(const T& v) {
-    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
-    blocks_[size_ >> kShift][size_ & (kBlock - 1)] = v;
+    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlock));
+    ::new (static_cast<void*>(&blocks_[size_ >> kShift][size_ & (kBlock - 1)])) T(v);
     ++size_;
   }
-  T& operator[](std::size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
-  const T& operator[](std::size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+  T& operator[](std::size_t i) { return *std::launder(reinterpret_cast<T*>(&blocks_[i >> kShift][i & (kBlock - 1)])); }
+  const T& operator[](std::size_t i) const {
+    return *std::launder(reinterpret_cast<const T*>(&blocks_[i >> kShift][i & (kBlock - 1)]));
+  }
   T& back() { return (*this)[size_ - 1]; }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  // Raw room, an element made as it is pushed: a block touches no page it
+  // does not use (a T with member initialisers would have them all written
+  // at once, 256 KiB for the one mark of every translation).
+  struct Slot {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  static_assert(std::is_trivially_destructible_v<T>);
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
   std::size_t size_ = 0;
 };
 
