@@ -1,12 +1,12 @@
 #include <quilvane/run.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -14,10 +14,27 @@ namespace quilvane {
 
 namespace {
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
+// A small file of the system, whole ("" when it cannot be read).  Read
+// without iostreams: every run of the tool reads these, and a file stream's
+// set-up costs more than the reads.
+std::string ReadAllOf(const std::string& path) {
   std::string text;
-  std::getline(in, text);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || text.size() > (1u << 20)) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::string text = ReadAllOf(path);
+  text.resize(std::min(text.size(), text.find('\n')));
   return text;
 }
 
@@ -25,8 +42,10 @@ std::string ReadSmallFile(const std::string& path) {
 // v2_file in its v2 group, else v1_file in its v1 group of v1_controller.
 std::string ControlGroupFile(const std::string& v2_file, const std::string& v1_controller,
                              const std::string& v1_file) {
-  std::ifstream in("/proc/self/cgroup");
-  for (std::string line; std::getline(in, line);) {
+  const std::string groups = ReadAllOf("/proc/self/cgroup");
+  for (std::size_t at = 0, end = 0; at < groups.size(); at = end + 1) {
+    end = std::min(groups.size(), groups.find('\n', at));
+    const std::string line = groups.substr(at, end - at);
     // "0::/path" (v2) or "N:memory:/path" or "N:cpu,memory:/path" (v1).
     const auto first = line.find(':');
     const auto second = line.find(':', first + 1);
