@@ -617,7 +617,10 @@ int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
   {
     quilvane::MemoryBudget budget(settings.memory_limit);
     // Memory running out on a worker is the failure of the file in hand.
-    quilvane::OrderedBatch<FileResult> batch(jobs.size(), settings.threads, quilvane::kBatchAheadPerThread * settings.threads,
+    // One file is translated on this thread: handing it to a worker and
+    // back costs more than a small file's whole translation.
+    const unsigned threads = jobs.size() == 1 ? 0 : settings.threads;
+    quilvane::OrderedBatch<FileResult> batch(jobs.size(), threads, quilvane::kBatchAheadPerThread * settings.threads,
                                              [&] { return Worker(jobs, settings, &budget); });
     Progress progress(settings.progress && !settings.quiet && !settings.to_stdout, jobs.size());
     auto tick = [&](std::size_t done, std::size_t latest) {

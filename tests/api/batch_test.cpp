@@ -118,6 +118,34 @@ TEST(Batch, AWorkerCanCallTheConsumerToItsTick) {
   EXPECT_EQ(expected, 50u);
 }
 
+// No threads: every item runs on the consumer's thread, one worker for all,
+// each item when Next asks for it.
+TEST(Batch, NoThreadsRunsTheItemsOnTheConsumersThread) {
+  const std::thread::id consumer = std::this_thread::get_id();
+  std::vector<std::thread::id> ran_on;
+  std::size_t started = 0;
+  int workers_made = 0;
+  quilvane::OrderedBatch<std::size_t> batch(3, 0, 4, [&] {
+    ++workers_made;
+    return [&](std::size_t i) {
+      ran_on.push_back(std::this_thread::get_id());
+      ++started;
+      return i + 10;
+    };
+  });
+  EXPECT_EQ(started, 0u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto r = batch.Next();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, i + 10);
+    EXPECT_EQ(started, i + 1);  // nothing runs ahead
+  }
+  EXPECT_FALSE(batch.Next());
+  EXPECT_EQ(workers_made, 1);
+  ASSERT_EQ(ran_on.size(), 3u);
+  for (const auto& id : ran_on) EXPECT_EQ(id, consumer);
+}
+
 TEST(Batch, AnEmptyBatchEndsAtOnce) {
   quilvane::OrderedBatch<int> batch(0, 4, 8, [] { return [](std::size_t) { return 0; }; });
   EXPECT_FALSE(batch.Next());

@@ -297,8 +297,8 @@ bool ReadWithinBudget(const std::string& path, const InputLimits& limits, const 
 // worker(index) for each item it takes; a worker must not throw (memory
 // running out is the failure of its item).  No item starts more than
 // `ahead` items past the one the consumer waits for, so a long list never
-// holds more results than that.  When no thread can be started, Next runs
-// the items itself.  Cancel, or the destructor, lets every worker finish its
+// holds more results than that.  With threads 0, or when no thread can be
+// started, Next runs the items itself, on the consumer's thread.  Cancel, or the destructor, lets every worker finish its
 // item and stop.
 // How far the workers of the tool's and the module's batches may run ahead
 // of the item being consumed, per thread: a run of quick files keeps every
@@ -312,7 +312,7 @@ class OrderedBatch {
   template <class MakeWorker>
   OrderedBatch(std::size_t count, unsigned threads, std::size_t ahead, MakeWorker make_worker)
       : results_(count), ahead_(std::max<std::size_t>(1, ahead)) {
-    const std::size_t wanted = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
+    const std::size_t wanted = std::min<std::size_t>(threads, count);
     threads_.reserve(wanted);
     for (std::size_t t = 0; t < wanted && count > 0; ++t) {
       try {
