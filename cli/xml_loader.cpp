@@ -9,8 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cli/status.h"
@@ -82,15 +86,35 @@ const XmlPart& Part() {
   return *loaded.part;
 }
 
+// The exception the part handed back, thrown again on this side.
+void Raise(const Fault& fault) {
+  if (fault.out_of_memory) throw std::bad_alloc();
+  if (fault.failed) throw std::runtime_error(fault.what.empty() ? "an unknown exception in the XML part" : fault.what);
+}
+
+// The part's member called with args and a Fault, its fault raised here.
+template <class F, class... A>
+decltype(auto) Call(F XmlPart::*member, A&&... args) {
+  Fault fault;
+  if constexpr (std::is_void_v<decltype((Part().*member)(std::forward<A>(args)..., fault))>) {
+    (Part().*member)(std::forward<A>(args)..., fault);
+    Raise(fault);
+  } else {
+    auto result = (Part().*member)(std::forward<A>(args)..., fault);
+    Raise(fault);
+    return result;
+  }
+}
+
 }  // namespace
 
 quilvane::Check LoadXmlPart() { return Once().result; }
 
-void TellLibxmlMessages() { Part().tell_libxml_messages_as_tool(); }
+void TellLibxmlMessages() { Call(&XmlPart::tell_libxml_messages_as_tool); }
 
 Query::Query(const std::string& expression, QueryOutput output, bool keep_positions)
     : output_(output), keep_positions_(keep_positions) {
-  compiled_ = Part().new_query(expression, output, keep_positions);
+  compiled_ = Call(&XmlPart::new_query, expression, output, keep_positions);
   error_ = Part().query_error(compiled_);
 }
 
@@ -98,24 +122,26 @@ Query::~Query() { Part().delete_query(compiled_); }
 
 quilvane::Result<long> Query::Run(std::string_view document, std::string_view source, const std::string& path,
                                   std::string& out) const {
-  return Part().run_query(compiled_, encoding_, document, source, path, out);
+  return Call(&XmlPart::run_query, compiled_, encoding_, document, source, path, out);
 }
 
 }  // namespace qv::cli
 
 namespace quilvane {
 
+using qv::cli::Call;
 using qv::cli::Part;
+using qv::cli::XmlPart;
 
 // Only what the tool calls: a new call is a link error until it is added.
-void initialise_libxml() { Part().initialise_libxml(); }
+void initialise_libxml() { Call(&XmlPart::initialise_libxml); }
 
-Check well_formed(std::string_view document) { return Part().well_formed(document); }
+Check well_formed(std::string_view document) { return Call(&XmlPart::well_formed, document); }
 
 std::string check_document(std::string_view document) { return well_formed(document).reason; }
 
 Check positions_hold(std::string_view document, std::string_view source, const Options& options) {
-  return Part().positions_hold(document, source, options);
+  return Call(&XmlPart::positions_hold, document, source, options);
 }
 
 std::string check_positions(std::string_view document, std::string_view source, const Options& options) {
@@ -130,7 +156,7 @@ struct Validator::Impl {
 };
 
 Validator::Validator(std::string_view schema_path) : impl_(std::make_unique<Impl>()) {
-  impl_->held = Part().new_validator(schema_path);
+  impl_->held = Call(&XmlPart::new_validator, schema_path);
 }
 
 Validator::~Validator() = default;
@@ -139,7 +165,7 @@ Validator& Validator::operator=(Validator&&) noexcept = default;
 
 const std::string& Validator::schema_error() const { return Part().schema_error(impl_->held); }
 
-Check Validator::check(std::string_view document) { return Part().validate(impl_->held, document); }
+Check Validator::check(std::string_view document) { return Call(&XmlPart::validate, impl_->held, document); }
 
 std::string Validator::validate(std::string_view document) { return check(document).reason; }
 
