@@ -380,6 +380,23 @@ int main(int argc, char** argv) {
     }
   }
 #endif
+  // Start-up: the tool on one three-line file against cat on it, in turns,
+  // many times (each run is about a millisecond).
+  {
+    const fs::path tiny = work / "tiny.vb";
+    WriteFile(tiny, "Module M\n    Dim x As Integer\nEnd Module\n");
+    const std::vector<Run> runs = Interleaved(301, {{tool, "--stdout", tiny.string()},
+                                                    {tool, "-q", tiny.string()},
+                                                    {"cat", tiny.string()}});
+    const Run& to_stdout = runs[0];
+    const Run& beside = runs[1];
+    const Run& cat = runs[2];
+    const bool ran = to_stdout.status == 0 && beside.status == 0 && cat.status == 0;
+    Row("three-line file: --stdout ms", Fixed(to_stdout.seconds * 1000.0, 3), "", ran ? "" : Check(false));
+    Row("three-line file: --stdout / cat", Fixed(to_stdout.seconds / cat.seconds, 2), "<= 2",
+        Check(ran && to_stdout.seconds <= 2.0 * cat.seconds));
+    Row("three-line file: FILE.xml beside it / cat", Fixed(beside.seconds / cat.seconds, 2), "", "");
+  }
   std::vector<std::string> small;
   for (int i = 0; i < 1000; ++i) {
     const fs::path folder = batch / ("s" + std::to_string(i % 20));
