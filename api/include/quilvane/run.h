@@ -298,7 +298,8 @@ bool ReadWithinBudget(const std::string& path, const InputLimits& limits, const 
 // running out is the failure of its item).  No item starts more than
 // `ahead` items past the one the consumer waits for, so a long list never
 // holds more results than that.  With threads 0, or when no thread can be
-// started, Next runs the items itself, on the consumer's thread.  Cancel, or the destructor, lets every worker finish its
+// started, Next runs the items itself, on the consumer's thread (where a
+// worker that waits for the consumer's tick would wait for itself).  Cancel, or the destructor, lets every worker finish its
 // item and stop.
 // How far the workers of the tool's and the module's batches may run ahead
 // of the item being consumed, per thread: a run of quick files keeps every
