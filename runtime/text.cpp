@@ -390,7 +390,8 @@ void TextPool::Reader::read_shaped(Frame& top, char* buf, std::size_t max, std::
     std::size_t size = part.size;
     if (size == kChild) {
       const TextNode* c = kids[child];
-      if (c->flat == nullptr) {
+      // A marked run is entered as a node, so that its marks are told.
+      if (c->flat == nullptr || (kMarks && (c->spare & kMarkIds) != 0)) {
         rope = c;
         ++next;
         ++child;
@@ -436,6 +437,10 @@ std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<
       out += n;
       run_ += n;
       left_ -= n;
+      if (kMarks && left_ == 0 && run_mark_ != 0) {
+        events->push_back(MarkEvent{total_ + out, run_mark_, false});
+        run_mark_ = 0;
+      }
       continue;
     }
     if (stack_.empty()) break;
@@ -444,6 +449,8 @@ std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<
     if (node->flat != nullptr) {
       run_ = node->flat;
       left_ = node->length;
+      // A marked run ends once its last byte is read.
+      if (kMarks) run_mark_ = node->spare & kMarkIds;
       stack_.pop_back();
       continue;
     }
@@ -571,7 +578,7 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
     if (t->length == 0) continue;
     marks |= t->spare;
     // A text already in one run is taken as that run: keeps ropes shallow.
-    parts[at++] = t->flat != nullptr && t->length < kChild
+    parts[at++] = t->flat != nullptr && t->spare == 0 && t->length < kChild
                       ? TextPart{t->flat, static_cast<std::uint32_t>(t->length)}
                       : TextPart{t, kChild};
     length += t->length;
@@ -613,7 +620,7 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
     const TextNode* t = nullptr;
     if (p.text != nullptr) {
       t = skip_wrappers(p.text);
-      data = t->flat;
+      data = t->spare == 0 ? t->flat : nullptr;  // a marked run stays a child
       size = t->length;
       marks |= t->spare;
     } else if (data == nullptr) {
@@ -673,7 +680,8 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
     }
     length += c->length;
     marks |= c->spare;
-    runs = runs && skip_wrappers(c)->flat != nullptr;
+    const TextNode* inner = skip_wrappers(c);
+    runs = runs && inner->flat != nullptr && inner->spare == 0;  // a marked run is not copied
   }
   // What needs no node: one child alone, or no child.
   if (shape.literal_length == 0 && children.size() == 1) return children[0];
@@ -714,10 +722,6 @@ std::string_view TextPool::view(Text t) {
   while (inner->flat == nullptr && inner->count == 1 && inner->parts()[0].size == kChild) {
     inner = static_cast<const TextNode*>(inner->parts()[0].ptr);
   }
-  // A marked run: its bytes are one run already.
-  if (inner->flat == nullptr && inner->count == 1) {
-    return {static_cast<const char*>(inner->parts()[0].ptr), inner->length};
-  }
   if (inner->flat == nullptr) {
     auto* data = static_cast<char*>(impl_->arena.allocate(inner->length + 1, 1));
     impl_->copy_out(inner, data);
@@ -738,12 +742,14 @@ Text TextPool::mark(Text t, std::uint32_t id) {
     const_cast<TextNode*>(t)->spare |= id;
     return t;
   }
+  if (t->flat != nullptr && t->spare == 0) {
+    // A run is marked as a run of its own (runs are shared, so not in place).
+    TextNode* run = impl_->header(0);
+    *run = TextNode{t->length, t->flat, 0, id};
+    return run;
+  }
   TextNode* node = impl_->header(sizeof(TextPart));
-  // A run is held as a part of the mark's node: a walk reaches its bytes
-  // without visiting another node.
-  *reinterpret_cast<TextPart*>(node + 1) = t->flat != nullptr && t->length < kChild
-                                               ? TextPart{t->flat, static_cast<std::uint32_t>(t->length)}
-                                               : TextPart{t, kChild};
+  *reinterpret_cast<TextPart*>(node + 1) = TextPart{t, kChild};
   *node = TextNode{t->length, nullptr, 1, id};
   return node;
 }

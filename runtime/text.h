@@ -176,6 +176,7 @@ class TextPool {
     const char* run_ = nullptr;
     std::size_t left_ = 0;
     std::uint64_t total_ = 0;
+    std::uint32_t run_mark_ = 0;  // the mark of the run being read
     bool started_ = false;
   };
 

@@ -40,9 +40,10 @@ struct TextShape {
 
 // Lives in the pool's arena and is never destroyed one by one, so it stays
 // trivially destructible.  A run (count 0) is the header alone, its bytes
-// in flat (copied bytes follow the header in the same allocation); a rope
-// has count parts after the header.  A shaped rope (kShaped in count) has
-// its shape's address after the header, then one text per child slot.
+// in flat (copied bytes follow the header in the same allocation; a marked
+// run points at another run's bytes); a rope has count parts after the
+// header.  A shaped rope (kShaped in count) has its shape's address after
+// the header, then one text per child slot.
 struct TextNode {
   std::uint64_t length;
   // The bytes as one run: from the start for a run, once view() has
