@@ -23,11 +23,53 @@ namespace {
 
 constexpr std::size_t kSinkChunk = 64 * 1024;
 
-struct Element {
-  // Where its start tag ends (the '>' or the "/>"), counted from where the
-  // element before it has its start tag end.
-  std::uint32_t gap = 0;
-  Span span;
+// The elements in document order: each one's span, and where its start tag
+// ends (the '>' or the "/>") counted from where the one before has its start
+// tag end.  Nearly every gap takes one byte; a larger one is kept apart.
+class Elements {
+ public:
+  static constexpr std::uint8_t kLarge = 255;
+
+  std::size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  void push() {
+    spans_.push_back(Span{});
+    gaps_.push_back(0);
+  }
+  // The gap of the last element pushed, once.
+  void set_last_gap(std::uint32_t gap) {
+    if (gap < kLarge) {
+      gaps_.back() = static_cast<std::uint8_t>(gap);
+    } else {
+      gaps_.back() = kLarge;
+      large_.push_back(gap);
+    }
+  }
+  Span& span(std::size_t i) { return spans_[i]; }
+  const Span& span(std::size_t i) const { return spans_[i]; }
+
+  // Reads the gaps in order, from the front or from the back.
+  class Gaps {
+   public:
+    Gaps(const Elements& e, bool from_back) : e_(e), large_at_(from_back ? e.large_.size() : 0) {}
+    std::uint32_t next(std::size_t i) {
+      const std::uint8_t g = e_.gaps_[i];
+      return g != kLarge ? g : e_.large_[large_at_++];
+    }
+    std::uint32_t previous(std::size_t i) {
+      const std::uint8_t g = e_.gaps_[i];
+      return g != kLarge ? g : e_.large_[--large_at_];
+    }
+
+   private:
+    const Elements& e_;
+    std::size_t large_at_;
+  };
+
+ private:
+  Blocks<Span> spans_;
+  Blocks<std::uint8_t> gaps_;
+  std::vector<std::uint32_t> large_;
 };
 
 // The bytes that end the unquoted part of a start tag.
@@ -46,7 +88,7 @@ class SpanFinder {
     frames_.push_back(Frame{whole, 0, false});
   }
 
-  Blocks<Element>& elements() { return elements_; }
+  Elements& elements() { return elements_; }
 
   void begin(std::uint32_t id) {
     const bool repeat = id < seen_.size() && seen_[id];
@@ -205,7 +247,7 @@ class SpanFinder {
     if (!open_.empty()) own_[open_.back().own].has_elements = true;
     own_.push_back(Own{static_cast<std::uint32_t>(elements_.size()), static_cast<std::uint32_t>(children_.size()), 0,
                        top, false});
-    elements_.push_back(Element{});
+    elements_.push();
     open_.push_back(Open{static_cast<std::uint32_t>(own_.size() - 1), depth});
   }
 
@@ -215,7 +257,7 @@ class SpanFinder {
     // The '>' just read, or the '/' before it.
     const std::uint64_t at = position_ - (empty ? 1 : 0);
     if (at - last_insert_ > ~std::uint32_t{0}) throw std::runtime_error("a document too large for source positions");
-    elements_[o.element].gap = static_cast<std::uint32_t>(at - last_insert_);
+    elements_.set_last_gap(static_cast<std::uint32_t>(at - last_insert_));
     last_insert_ = at;
     if (empty) close_element();
   }
@@ -323,7 +365,7 @@ class SpanFinder {
       if (!f.suppressed && !o.crossed) {
         span = o.top_level && f.top_level == 1 ? principal_span(f, o) : hull_of_children(o.first_child, o.last_child);
       }
-      elements_[o.element].span = span;
+      elements_.span(o.element) = span;
     }
     // The frame's text stands for its core and all its texts hold.
     const Span full = join(f.span, hull_of_children(f.children_begin, static_cast<std::uint32_t>(children_.size())));
@@ -339,7 +381,7 @@ class SpanFinder {
   std::vector<Span> children_;
   std::vector<Own> own_;
   std::vector<Open> open_;
-  Blocks<Element> elements_;
+  Elements elements_;
   State state_ = State::kText;
   char quote_ = 0;
   char last_ = 0;
@@ -472,9 +514,9 @@ class AttributeFormatter {
 // them with the attributes in one buffer.
 class PositionWriter {
  public:
-  PositionWriter(const Blocks<Element>& elements, std::string_view raw, const std::string& code_page,
+  PositionWriter(const Elements& elements, std::string_view raw, const std::string& code_page,
                  DocumentOut out)
-      : elements_(elements), out_(out), formatter_(raw, code_page), encoder_(true),
+      : elements_(elements), gaps_(elements, false), out_(out), formatter_(raw, code_page), encoder_(true),
         stage_(std::make_unique_for_overwrite<char[]>(kSinkChunk)) {
     stop_ = next_stop();
   }
@@ -505,20 +547,21 @@ class PositionWriter {
   }
 
  private:
-  std::uint64_t next_stop() const {
-    return next_ < elements_.size() ? at_ + elements_[next_].gap : ~std::uint64_t{0};
+  // Where the start tag of element next_ ends (its gap read once).
+  std::uint64_t next_stop() {
+    return next_ < elements_.size() ? at_ + gaps_.next(next_) : ~std::uint64_t{0};
   }
 
   void insert() {
-    while (next_ < elements_.size() && at_ + elements_[next_].gap == offset_) {
-      at_ += elements_[next_].gap;
+    while (next_ < elements_.size() && stop_ == offset_) {
+      at_ = stop_;
       if (used_ + kAttributesMax > kSinkChunk) flush();
       char* const at = stage_.get() + used_;
-      used_ += static_cast<std::size_t>(formatter_.format(at, elements_[next_].span, !declared_) - at);
+      used_ += static_cast<std::size_t>(formatter_.format(at, elements_.span(next_), !declared_) - at);
       declared_ = true;
       ++next_;
+      stop_ = next_stop();
     }
-    stop_ = next_stop();
   }
 
   void put(const char* data, std::size_t size) {
@@ -562,7 +605,8 @@ class PositionWriter {
     return (*out_.sink)(std::string_view(data, size));
   }
 
-  const Blocks<Element>& elements_;
+  const Elements& elements_;
+  Elements::Gaps gaps_;
   DocumentOut out_;
   AttributeFormatter formatter_;
   DocumentEncoder encoder_;
@@ -580,16 +624,17 @@ class PositionWriter {
 
 // A held document of plain text: its bytes were read into out once, and the
 // attributes go in from the back, each run of text moved once to its place.
-void expand_in_place(std::string& out, std::size_t base, std::size_t length, const Blocks<Element>& elements,
+void expand_in_place(std::string& out, std::size_t base, std::size_t length, const Elements& elements,
                      std::string_view raw, const std::string& code_page) {
   AttributeFormatter formatter(raw, code_page);
   char buf[kAttributesMax];
   std::size_t added = 0;
   std::uint64_t last = 0;
   const std::size_t n = elements.size();
+  Elements::Gaps forward(elements, false);
   for (std::size_t k = 0; k < n; ++k) {
-    last += elements[k].gap;
-    added += static_cast<std::size_t>(formatter.format(buf, elements[k].span, k == 0) - buf);
+    last += forward.next(k);
+    added += static_cast<std::size_t>(formatter.format(buf, elements.span(k), k == 0) - buf);
   }
   // An element past the text (none in a document the reader gave whole).
   if (last > length) throw std::logic_error("a start tag past the document's end");
@@ -598,16 +643,17 @@ void expand_in_place(std::string& out, std::size_t base, std::size_t length, con
   std::size_t src_end = length;
   std::size_t dst_end = length + added;
   std::uint64_t at = last;
+  Elements::Gaps back(elements, true);
   for (std::size_t k = n; k-- > 0;) {
     const std::size_t run = src_end - static_cast<std::size_t>(at);
     std::memmove(text + dst_end - run, text + at, run);
     dst_end -= run;
-    const char* e = formatter.format(buf, elements[k].span, k == 0);
+    const char* e = formatter.format(buf, elements.span(k), k == 0);
     const auto size = static_cast<std::size_t>(e - buf);
     dst_end -= size;
     std::memcpy(text + dst_end, buf, size);
     src_end = static_cast<std::size_t>(at);
-    at -= elements[k].gap;
+    at -= back.previous(k);
   }
 }
 
@@ -615,7 +661,7 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
   std::size_t bom = 0;
   detect_encoding(raw, &bom);
   const Span whole{static_cast<std::uint32_t>(std::min(bom, raw.size())), static_cast<std::uint32_t>(raw.size())};
-  Blocks<Element> elements;
+  Elements elements;
   // A held document takes the bytes as they are read, as long as they are
   // plain text that the encoder would pass as it is.
   const std::size_t base = out.text != nullptr ? out.text->size() : 0;
@@ -663,7 +709,7 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
     elements = std::move(finder.elements());
   }
   // Only the root's declaration without a span of its own still goes in.
-  if (!elements.empty() && elements[0].span.none()) elements[0].span = whole;
+  if (!elements.empty() && elements.span(0).none()) elements.span(0) = whole;
   if (held) {
     expand_in_place(*out.text, base, length, elements, raw, ctx.settings.encoding);
     return true;

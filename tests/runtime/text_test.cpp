@@ -86,7 +86,7 @@ TEST(TextJoin, CompactJoinMergesShortRunsOnly) {
        "<N>" + near_limit + "</N>", 3},
       {"a long run splits the groups", {"a", "b", pool.copy(std::string(50, 'l')), "c", "d"},
        "ab" + std::string(50, 'l') + "cd", 3},
-      {"a marked text is never copied", {"<", m, ">"}, "<m>", 3 + 1},
+      {"a marked text is never copied", {"<", m, ">"}, "<m>", 3},
       {"empty pieces inside a group", {"a", "", pool.copy(""), "b"}, "ab", 0},
       {"only empty pieces", {"", pool.copy("")}, "", 0},
       {"null first", {nullptr, "a"}, std::nullopt, 0},
@@ -459,6 +459,43 @@ TEST(TextMarks, MarkARopeInPlaceAndWrapASharedText) {
   // Null and empty texts carry no mark.
   EXPECT_EQ(pool.mark(nullptr, 3), nullptr);
   EXPECT_EQ(TextPool::mark_of(pool.mark(pool.literal(""), 3)), 0u);
+}
+
+// The same as marked(), through the reader, max bytes at a time.
+std::string read_marked(const TextPool& pool, Text t, std::size_t max) {
+  TextPool::Reader reader(pool, t);
+  std::vector<TextPool::Reader::MarkEvent> events;
+  std::string bytes, chunk(max, '\0');
+  while (const std::size_t n = reader.read_marked(chunk.data(), max, events)) bytes.append(chunk.data(), n);
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& e : events) {
+    out.append(bytes, at, static_cast<std::size_t>(e.at) - at);
+    at = static_cast<std::size_t>(e.at);
+    out += e.begin ? "(" + std::to_string(e.id) : std::to_string(e.id) + ")";
+  }
+  return out + bytes.substr(at);
+}
+
+TEST(TextMarks, TheReaderTellsTheMarksTheWalkTells) {
+  TextPool pool;
+  Text name = pool.mark(pool.copy("name"), 1);
+  Text inner = pool.mark(pool.join({"<N>", name, "</N>"}), 2);
+  Text twice = pool.mark(name, 3);  // a marked run marked again
+  const Text texts[] = {
+      name,                                              // a marked run alone
+      pool.join({"a", name, "b"}),                       // inside a rope
+      pool.join({name, name}),                           // one after another
+      pool.join({"<", inner, twice, ">"}),               // nested, and in a mark of its own
+      pool.mark(pool.copy(std::string(70, 'l')), 4),     // longer than a read
+  };
+  for (Text t : texts) {
+    const std::string want = marked(pool, t);
+    for (std::size_t max : {1, 2, 3, 5, 64}) {
+      EXPECT_EQ(read_marked(pool, t, max), want) << "reading " << max << " bytes at a time";
+    }
+  }
+  EXPECT_EQ(marked(pool, texts[3]), "<(2<N>(1name1)</N>2)(3(1name1)3)>");
 }
 
 TEST(TextMarks, ARopeOnlyJoiningGivenTextsIsTold) {
