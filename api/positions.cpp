@@ -657,7 +657,7 @@ void expand_in_place(std::string& out, std::size_t base, std::size_t length, con
   }
 }
 
-bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out) {
+bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out) {
   std::size_t bom = 0;
   detect_encoding(raw, &bom);
   const Span whole{static_cast<std::uint32_t>(std::min(bom, raw.size())), static_cast<std::uint32_t>(raw.size())};
@@ -708,6 +708,9 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
     finder.finish();
     elements = std::move(finder.elements());
   }
+  // The marks and tokens have served: their memory goes before the writer's.
+  ctx.positions.marks.release();
+  ctx.positions.tokens.release();
   // Only the root's declaration without a span of its own still goes in.
   if (!elements.empty() && elements.span(0).none()) elements.span(0) = whole;
   if (held) {
@@ -729,7 +732,7 @@ bool write_positions(const Context& ctx, std::string_view raw, Text t, DocumentO
 
 }  // namespace
 
-bool write_document_with_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out) {
+bool write_document_with_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out) {
   const std::size_t base = out.text != nullptr ? out.text->size() : 0;
   try {
     return write_positions(ctx, raw, t, out);

@@ -31,7 +31,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
 bool write_document(const TextPool& pool, Text t, DocumentOut out);
 
 // The same with the position attributes, from the marks ctx recorded while
-// parsing an input whose bytes were raw.
-bool write_document_with_positions(const Context& ctx, std::string_view raw, Text t, DocumentOut out);
+// parsing an input whose bytes were raw; the record is given back once read.
+bool write_document_with_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out);
 
 }  // namespace qv

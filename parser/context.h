@@ -2,6 +2,7 @@
 // Translations on different threads each have their own context.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,12 @@ class Blocks {
     return *std::launder(reinterpret_cast<const T*>(&blocks_[i >> kShift][i & (kBlock - 1)]));
   }
   T& back() { return (*this)[size_ - 1]; }
+  // Gives the blocks back (clear() keeps them).
+  void release() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    size_ = 0;
+  }
 
  private:
   // Raw room, an element made as it is pushed: a block touches no page it
@@ -67,11 +74,50 @@ class Blocks {
   std::size_t size_ = 0;
 };
 
+// The spans of the tokens, in input order: where each begins, and in one
+// byte its length (a longer one is kept apart).
+class TokenSpans {
+ public:
+  static constexpr std::uint8_t kLong = 255;
+  std::size_t size() const { return begins_.size(); }
+  void push_back(Span s) {
+    const std::uint32_t length = s.end - s.begin;
+    if (length >= kLong) long_.emplace_back(static_cast<std::uint32_t>(begins_.size()), length);
+    begins_.push_back(s.begin);
+    lengths_.push_back(static_cast<std::uint8_t>(length < kLong ? length : kLong));
+  }
+  Span operator[](std::size_t i) const {
+    const std::uint32_t begin = begins_[i];
+    std::uint32_t length = lengths_[i];
+    if (length == kLong) {
+      const auto it = std::lower_bound(long_.begin(), long_.end(), std::pair<std::uint32_t, std::uint32_t>{
+                                           static_cast<std::uint32_t>(i), 0});
+      length = it->second;
+    }
+    return Span{begin, begin + length};
+  }
+  void clear() {
+    begins_.clear();
+    lengths_.clear();
+    long_.clear();
+  }
+  void release() {
+    begins_.release();
+    lengths_.release();
+    long_ = {};
+  }
+
+ private:
+  Blocks<std::uint32_t> begins_;
+  Blocks<std::uint8_t> lengths_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> long_;  // (index, length)
+};
+
 // What a translation with positions records: the span of each mark of the
 // texts (mark 0 is none), and every token but the line ends, in input order.
 struct PositionRecord {
   Blocks<Span> marks;
-  Blocks<Span> tokens;
+  TokenSpans tokens;
   // The input the parser gave up without an InternalError in its place:
   // what the blocks still open at the end of the input held.
   std::vector<Span> given_up;
