@@ -482,7 +482,12 @@ TEST(TextMarks, TheReaderTellsTheMarksTheWalkTells) {
   Text name = pool.mark(pool.copy("name"), 1);
   Text inner = pool.mark(pool.join({"<N>", name, "</N>"}), 2);
   Text twice = pool.mark(name, 3);  // a marked run marked again
+  static constexpr detail::TextPart kParts[] = {{"<A>", 3}, {nullptr, detail::kChild}, {"</A>", 4}};
+  static constexpr TextShape kShape{kParts, 3, 1, 7};
+  Text shaped = pool.join_shaped(kShape, std::vector<Text>{name});
+  EXPECT_EQ(marked(pool, shaped), "<A>(1name1)</A>") << "a short shaped join keeps a marked run";
   const Text texts[] = {
+      shaped,                                            // in a shaped join
       name,                                              // a marked run alone
       pool.join({"a", name, "b"}),                       // inside a rope
       pool.join({name, name}),                           // one after another
@@ -495,7 +500,7 @@ TEST(TextMarks, TheReaderTellsTheMarksTheWalkTells) {
       EXPECT_EQ(read_marked(pool, t, max), want) << "reading " << max << " bytes at a time";
     }
   }
-  EXPECT_EQ(marked(pool, texts[3]), "<(2<N>(1name1)</N>2)(3(1name1)3)>");
+  EXPECT_EQ(marked(pool, texts[4]), "<(2<N>(1name1)</N>2)(3(1name1)3)>");
 }
 
 TEST(TextMarks, ARopeOnlyJoiningGivenTextsIsTold) {
