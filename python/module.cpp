@@ -506,6 +506,10 @@ class Batch {
         batch_(files_.size(), static_cast<unsigned>(jobs),
                  kAheadPerThread * jobs, [this] { return Worker(this); }) {}
 
+  // A batch dropped early: the translations in progress stop at once rather
+  // than run to their end while the interpreter waits for them.
+  ~Batch() { stopping_ = true; }
+
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
