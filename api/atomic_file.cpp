@@ -111,6 +111,9 @@ void EnsureSignalCleanup() {
 
 std::string Reason(int e) { return std::strerror(e); }
 
+// A failed check: its reason is never empty, so it cannot read as a pass.
+Check Failed(const std::string& shown, int e) { return Check{false, WriteError(shown, e)}; }
+
 }  // namespace
 
 int CloseFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : -1; }
@@ -165,7 +168,7 @@ long ProcessId() {
 
 }  // namespace
 
-bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::string* error) {
+Check AtomicFile::Open(int dirfd, std::string name, std::string shown) {
   Abort();
   dirfd_ = dirfd;
   name_ = std::move(name);
@@ -190,15 +193,14 @@ bool AtomicFile::Open(int dirfd, std::string name, std::string shown, std::strin
     });
     old_size_ = static_cast<std::uint64_t>(st.st_size);
     // Unreadable: no comparison, the file is written as before.
-    if (old_fd_ >= 0) return true;
+    if (old_fd_ >= 0) return {};
   }
   const int e = CreateTemp();
   if (e != 0) {
     Abort();
-    *error = WriteError(shown_, e);
-    return false;
+    return Failed(shown_, e);
   }
-  return true;
+  return {};
 }
 
 int AtomicFile::CreateTemp() {
@@ -308,11 +310,8 @@ bool AtomicFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool AtomicFile::Commit(std::string* error) {
-  if (fd_ < 0 && old_fd_ < 0) {
-    *error = WriteError(shown_, errno_ != 0 ? errno_ : EBADF);
-    return false;
-  }
+Check AtomicFile::Commit() {
+  if (fd_ < 0 && old_fd_ < 0) return Failed(shown_, errno_ != 0 ? errno_ : EBADF);
   Flush();
   if (old_fd_ >= 0 && errno_ == 0) {
     if (matched_ == old_size_) {
@@ -320,15 +319,14 @@ bool AtomicFile::Commit(std::string* error) {
       CloseOld();
       buffer_.clear();
       unchanged_ = true;
-      return true;
+      return {};
     }
     Diverge();
   }
   if (fd_ < 0) {
     const int e = errno_ != 0 ? errno_ : EBADF;
     Abort();
-    *error = WriteError(shown_, e);
-    return false;
+    return Failed(shown_, e);
   }
   if (CloseFile(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;
@@ -340,12 +338,16 @@ bool AtomicFile::Commit(std::string* error) {
     // The descriptor is closed already, so Abort() alone would leave the file.
     ::unlinkat(dirfd_, temp_.c_str(), 0);
     Abort();
-    *error = WriteError(shown_, e);
-    return false;
+    return Failed(shown_, e);
   }
   if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(0);
   slot_ = -1;
-  return true;
+  return {};
+}
+
+Check AtomicFile::CommitWith(std::string_view rest) {
+  Write(rest);  // a failed write is told by Commit
+  return Commit();
 }
 
 void AtomicFile::Abort() {
@@ -360,18 +362,15 @@ void AtomicFile::Abort() {
   buffer_.clear();
 }
 
-int OpenParent(const std::string& path, std::string* leaf) {
+Result<Folder, int> OpenParent(const std::string& path) {
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    *leaf = path;
-    return Retried([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  }
-  *leaf = path.substr(slash + 1);
-  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  return Retried([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = Retried([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return Result<Folder, int>::Failed(errno);
+  return Folder{fd, slash == std::string::npos ? path : path.substr(slash + 1)};
 }
 
-int OpenInside(int root, const std::string& rel) {
+Result<int, int> OpenInside(int root, const std::string& rel) {
   // The first part is opened from root itself; root alone is duplicated.
   int dir = root;
   std::size_t start = 0;
@@ -392,24 +391,21 @@ int OpenInside(int root, const std::string& rel) {
     dir = next;
     errno = e;
   }
-  return dir == root ? ::dup(root) : dir;
+  if (dir == root) dir = ::dup(root);
+  if (dir < 0) return Result<int, int>::Failed(errno);
+  return dir;
 }
 
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool keep_unchanged) {
-  std::string leaf, text;
-  const int dirfd = OpenParent(path, &leaf);
-  if (dirfd < 0) {
-    if (error) *error = WriteError(path, errno);
-    return false;
-  }
+Check WriteFileAtomically(const std::string& path, std::string_view bytes, bool keep_unchanged) {
+  const Result<Folder, int> folder = OpenParent(path);
+  if (!folder.ok()) return Failed(path, folder.failure());
   AtomicFile file;
   file.KeepUnchanged(keep_unchanged);
-  bool done = file.Open(dirfd, leaf, path, &text) && file.Write(bytes) && file.Commit(&text);
-  if (!done && text.empty()) file.Commit(&text);
+  Check done = file.Open(folder.value().fd, folder.value().leaf, path);
+  if (done.ok()) done = file.CommitWith(bytes);
   file.Abort();
-  ::close(dirfd);
-  if (error) *error = done ? std::string() : text;
+  ::close(folder.value().fd);
   return done;
 }
 

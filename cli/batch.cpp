@@ -108,26 +108,23 @@ class Worker {
   }
 
   // The folder that gets output (a descriptor the caller closes), and the
-  // file's name inside it.
-  int OutputFolder(const std::string& output, std::string* leaf) {
-    if (settings_.output_dirfd < 0) return OpenParent(output, leaf);
+  // file's name inside it; or the errno.
+  quilvane::Result<quilvane::Folder, int> OutputFolder(const std::string& output) {
+    if (settings_.output_dirfd < 0) return OpenParent(output);
     const auto slash = output.rfind('/');
-    *leaf = slash == std::string::npos ? output : output.substr(slash + 1);
-    return OpenInside(settings_.output_dirfd, slash == std::string::npos ? "" : output.substr(0, slash));
+    quilvane::Result<int, int> fd =
+        OpenInside(settings_.output_dirfd, slash == std::string::npos ? "" : output.substr(0, slash));
+    if (!fd.ok()) return quilvane::Result<quilvane::Folder, int>::Failed(fd.failure());
+    return quilvane::Folder{fd.value(), slash == std::string::npos ? output : output.substr(slash + 1)};
   }
 
-  bool OpenOutput(const Job& job, int& dirfd, std::string* error) {
-    return OpenOutputAt(job.output, job.shown_output, dirfd, error);
-  }
+  quilvane::Check OpenOutput(const Job& job, int& dirfd) { return OpenOutputAt(job.output, job.shown_output, dirfd); }
 
-  bool OpenOutputAt(const std::string& output, const std::string& shown, int& dirfd, std::string* error) {
-    std::string leaf;
-    dirfd = OutputFolder(output, &leaf);
-    if (dirfd < 0) {
-      *error = WriteError(shown, errno);
-      return false;
-    }
-    return file_.Open(dirfd, leaf, shown, error);
+  quilvane::Check OpenOutputAt(const std::string& output, const std::string& shown, int& dirfd) {
+    const quilvane::Result<quilvane::Folder, int> folder = OutputFolder(output);
+    if (!folder.ok()) return quilvane::Check{false, WriteError(shown, folder.failure())};
+    dirfd = folder.value().fd;
+    return file_.Open(dirfd, folder.value().leaf, shown);
   }
 
   // On every way out, also an exception: the temporary file is removed
@@ -167,10 +164,9 @@ class Worker {
     const std::string page = ExplorerPage(input);
     int dirfd = -1;
     CloseFolder close_folder{file_, dirfd};
-    std::string error;
-    const bool done = OpenOutputAt(PagePath(job.output), shown, dirfd, &error) && file_.Write(page) && file_.Commit(&error);
-    if (!done && error.empty()) file_.Commit(&error);
-    if (!done) return Fail(r, error);
+    quilvane::Check done = OpenOutputAt(PagePath(job.output), shown, dirfd);
+    if (done.ok()) done = file_.CommitWith(page);
+    if (!done.ok()) return Fail(r, done.reason);
   }
 
   // The steps of one file: read it within the budget, translate it, tell
@@ -210,9 +206,8 @@ class Worker {
     if (settings_.fail_on_syntax_error && (t.error_elements > 0 || !t.errors.empty())) r.failed = true;
     if (settings_.to_stdout && !Holds()) return;
     if (!Holds()) {
-      std::string error;
-      if (!out.opened) return Fail(r, out.error);
-      if (!file_.Commit(&error)) return Fail(r, error);
+      if (!out.opened.ok()) return Fail(r, out.opened.reason);
+      if (const quilvane::Check committed = file_.Commit(); !committed.ok()) return Fail(r, committed.reason);
       r.wrote = true;
       r.unchanged = file_.unchanged();
       return;
@@ -245,8 +240,7 @@ class Worker {
   // The output file a streamed document goes to.
   struct Output {
     int dirfd = -1;
-    bool opened = false;
-    std::string error;
+    quilvane::Check opened{false, ""};
     // Standard output has its first byte: the reports went before it.
     bool told = false;
   };
@@ -298,10 +292,10 @@ class Worker {
       if (out.dirfd >= 0) ::close(out.dirfd);
       out.dirfd = -1;
       r.bytes_out = 0;
-      out.opened = OpenOutput(job, out.dirfd, &out.error);
+      out.opened = OpenOutput(job, out.dirfd);
       t = translator_->translate(source_, name, options, [&](std::string_view bytes) {
         r.bytes_out += bytes.size();
-        return out.opened && file_.Write(bytes);
+        return out.opened.ok() && file_.Write(bytes);
       });
     };
     attempt();
@@ -364,11 +358,9 @@ class Worker {
       return;
     }
     // Written even when a check failed, as the failure's evidence.
-    std::string error;
-    if (!OpenOutput(job, out.dirfd, &error) || !file_.Write(t.document) || !file_.Commit(&error)) {
-      if (error.empty()) file_.Commit(&error);
-      return Fail(r, error);
-    }
+    quilvane::Check done = OpenOutput(job, out.dirfd);
+    if (done.ok()) done = file_.CommitWith(t.document);
+    if (!done.ok()) return Fail(r, done.reason);
     r.wrote = true;
     r.unchanged = file_.unchanged();
     if (settings_.html) WritePage(job, t, r);
@@ -413,11 +405,10 @@ IndexRow RowOf(const Job& job, const FileResult& r, const std::string& index) {
 // The run's index page; false with the reason told on standard error.
 bool WriteIndex(const std::string& path, const std::vector<IndexRow>& rows, bool always_write) {
   const std::string title = std::filesystem::path(path).parent_path().string();
-  std::string error;
-  if (quilvane::WriteFileAtomically(path, IndexPage(title.empty() ? "." : title, rows), &error, !always_write)) {
-    return true;
-  }
-  std::fprintf(stderr, "quilvane: %s\n", Printable(error).c_str());
+  const quilvane::Check written =
+      quilvane::WriteFileAtomically(path, IndexPage(title.empty() ? "." : title, rows), !always_write);
+  if (written.ok()) return true;
+  std::fprintf(stderr, "quilvane: %s\n", Printable(written.reason).c_str());
   return false;
 }
 

@@ -114,12 +114,10 @@ quilvane::Check ReportFile::Open(const std::string& path) {
     case ReportTarget::kReplaced:
       break;
   }
-  std::string leaf;
-  dirfd_ = OpenParent(target.path, &leaf);
-  if (dirfd_ < 0) return Failed(WriteError(shown_, errno));
-  std::string error;
-  if (!atomic_.Open(dirfd_, leaf, shown_, &error)) return Failed(std::move(error));
-  return {};
+  const quilvane::Result<quilvane::Folder, int> folder = OpenParent(target.path);
+  if (!folder.ok()) return Failed(WriteError(shown_, folder.failure()));
+  dirfd_ = folder.value().fd;
+  return atomic_.Open(dirfd_, folder.value().leaf, shown_);
 }
 
 bool ReportFile::Write(std::string_view bytes) {
@@ -130,12 +128,10 @@ bool ReportFile::Write(std::string_view bytes) {
 
 quilvane::Check ReportFile::Commit() {
   if (fd_ < 0) {
-    std::string error;
-    const bool ok = atomic_.Commit(&error);
+    quilvane::Check committed = atomic_.Commit();
     ::close(dirfd_);
     dirfd_ = -1;
-    if (ok) return {};
-    return Failed(std::move(error));
+    return committed;
   }
   if (own_fd_ && CloseFile(fd_) != 0 && errno_ == 0) errno_ = errno;
   own_fd_ = false;

@@ -129,7 +129,7 @@ std::string XMLVisitor::DocumentText() const {
 
 bool XMLVisitor::WriteOutput(std::string_view bytes) {
   if (sink_) return sink_(bytes);
-  return quilvane::WriteFileAtomically(outputFile, bytes);
+  return quilvane::WriteFileAtomically(outputFile, bytes).ok();
 }
 
 std::string ReplaceSuffix(const std::string& path, std::string_view inSuffix,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,15 @@ Written WriteThrough(const TempDir& dir, const std::string& bytes, std::size_t r
   {
     quilvane::AtomicFile file;
     file.KeepUnchanged(keep);
-    bool ok = file.Open(dirfd, "out.xml", "out.xml", &w.error);
+    const quilvane::Check opened = file.Open(dirfd, "out.xml", "out.xml");
+    bool ok = opened.ok();
+    w.error = opened.reason;
     for (std::size_t at = 0; ok && at < bytes.size(); at += run) ok = file.Write(std::string_view(bytes).substr(at, run));
-    w.committed = ok && file.Commit(&w.error);
+    if (ok) {
+      const quilvane::Check committed = file.Commit();
+      w.committed = committed.ok();
+      w.error = committed.reason;
+    }
     w.unchanged = file.unchanged();
   }
   ::close(dirfd);
@@ -135,17 +142,55 @@ TEST(AtomicFile, AFailureToMakeTheTemporaryFileAtTheFirstDifferenceIsTold) {
   const int dirfd = ::open((dir.path() / "sub").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(dirfd, 0);
   quilvane::AtomicFile file;
-  std::string error;
-  ASSERT_TRUE(file.Open(dirfd, "out.xml", "sub/out.xml", &error)) << error;
+  const quilvane::Check opened = file.Open(dirfd, "out.xml", "sub/out.xml");
+  ASSERT_TRUE(opened.ok()) << opened.reason;
   ASSERT_TRUE(file.Write(old.substr(0, 10)));
   // The old file is still open for the comparison; its folder takes no new file.
   std::filesystem::rename(path, dir.path() / "kept.xml");
   std::filesystem::remove(dir.path() / "sub");
   EXPECT_TRUE(file.Write("different"));  // buffered
-  EXPECT_FALSE(file.Commit(&error));
-  EXPECT_EQ(error.rfind("sub/out.xml: cannot write: ", 0), 0u) << error;
+  const quilvane::Check committed = file.Commit();
+  EXPECT_FALSE(committed.ok());
+  EXPECT_EQ(committed.reason.rfind("sub/out.xml: cannot write: ", 0), 0u) << committed.reason;
   ::close(dirfd);
   EXPECT_EQ(ReadAll((dir.path() / "kept.xml").string()), old);
+}
+
+// The folders an output goes to: made as needed inside the root, never
+// through a link (refused as no folder), each failure with the errno that
+// stopped it; the parent of a bare name is the current folder.
+TEST(AtomicFile, OutputFoldersAreOpenedOrSayWhichErrnoStoppedThem) {
+  TempDir dir;
+  dir.Write("file", "x");
+  std::filesystem::create_directory(dir.path() / "real");
+  std::filesystem::create_directory_symlink("real", dir.path() / "link");
+  const int root = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(root, 0);
+  struct Case {
+    const char* rel;
+    int error;  // 0: opened
+  } cases[] = {{"", 0}, {"made/deeper", 0}, {"./real", 0}, {"link/sub", ENOTDIR}, {"file/sub", ENOTDIR}};
+  for (const Case& c : cases) {
+    const quilvane::Result<int, int> fd = quilvane::OpenInside(root, c.rel);
+    EXPECT_EQ(fd.ok(), c.error == 0) << c.rel;
+    if (!fd.ok()) {
+      EXPECT_EQ(fd.failure(), c.error) << c.rel;
+      continue;
+    }
+    EXPECT_NE(fd.value(), root) << c.rel;  // the caller's to close
+    ::close(fd.value());
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "made" / "deeper"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "real" / "sub"));
+  ::close(root);
+
+  const auto bare = quilvane::OpenParent("out.xml");
+  ASSERT_TRUE(bare.ok());
+  EXPECT_EQ(bare.value().leaf, "out.xml");
+  ::close(bare.value().fd);
+  const auto missing = quilvane::OpenParent((dir.path() / "nowhere" / "out.xml").string());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure(), ENOENT);
 }
 
 }  // namespace

@@ -106,18 +106,18 @@ TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
   TempDir dir;
   const std::string path = dir.Write("out.xml", "old contents that are longer");
   const std::string bytes("new\0bytes\n", 10);
-  std::string error = "unset";
-  ASSERT_TRUE(WriteFileAtomically(path, bytes, &error)) << error;
-  EXPECT_EQ(error, "");
+  const quilvane::Check written = WriteFileAtomically(path, bytes);
+  ASSERT_TRUE(written.ok()) << written.reason;
+  EXPECT_EQ(written.reason, "");
   EXPECT_EQ(ReadAll(path), bytes);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.xml"});
 }
 
 TEST(WriteFileAtomically, FailsCleanlyWhenTheDirectoryIsMissing) {
   TempDir dir;
-  std::string error;
-  EXPECT_FALSE(WriteFileAtomically((dir.path() / "no" / "out.xml").string(), "x", &error));
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  const quilvane::Check written = WriteFileAtomically((dir.path() / "no" / "out.xml").string(), "x");
+  EXPECT_FALSE(written.ok());
+  EXPECT_NE(written.reason.find("No such file"), std::string::npos) << written.reason;
   EXPECT_TRUE(dir.Names().empty());
 }
 
@@ -133,8 +133,7 @@ TEST(WriteFileAtomically, ASignalMidWriteLeavesNoTemporaryFile) {
       ::signal(sig, SIG_DFL);
       const int dirfd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
       quilvane::AtomicFile file;
-      std::string error;
-      if (dirfd < 0 || !file.Open(dirfd, "out.xml", "out.xml", &error) || !file.Write(std::string(1 << 20, 'x'))) {
+      if (dirfd < 0 || !file.Open(dirfd, "out.xml", "out.xml").ok() || !file.Write(std::string(1 << 20, 'x'))) {
         ::_exit(3);
       }
       ::raise(sig);

@@ -98,11 +98,14 @@ class AtomicFile {
   // replaced all the same; for the Opens that follow.
   void KeepUnchanged(bool keep) { keep_unchanged_ = keep; }
   // dirfd is the target's folder (kept open by the caller until Commit or
-  // Abort); name is the target's name inside it; shown names it in messages.
-  bool Open(int dirfd, std::string name, std::string shown, std::string* error);
+  // Abort); name is the target's name inside it; shown names it in the
+  // reason of a failure ("SHOWN: cannot write: REASON").
+  Check Open(int dirfd, std::string name, std::string shown);
   // Buffered; false once a write has failed (the error is kept for Commit).
   bool Write(std::string_view bytes);
-  bool Commit(std::string* error);
+  Check Commit();
+  // Writes rest and commits: the first failure, of either.
+  Check CommitWith(std::string_view rest);
   void Abort();
   // After a successful Commit: the target already held the bytes.
   bool unchanged() const { return unchanged_; }
@@ -133,23 +136,28 @@ class AtomicFile {
   std::unique_ptr<char[]> old_bytes_;  // a run of the target, read to compare
 };
 
-// Opens the folder that holds path (the current one for a bare name) and
-// returns its descriptor, with the leaf name in *leaf; -1 and errno on failure.
-int OpenParent(const std::string& path, std::string* leaf);
+// An open folder (its descriptor the caller closes) and a name inside it.
+struct Folder {
+  int fd = -1;
+  std::string leaf;
+};
+
+// Opens the folder that holds path (the current one for a bare name), with
+// path's last name; or the errno of the failure.
+Result<Folder, int> OpenParent(const std::string& path);
 
 // Opens (creating as needed) the folder rel inside the folder root, never
-// following a symbolic link on the way; -1 and errno on failure.
-int OpenInside(int root, const std::string& rel);
+// following a symbolic link on the way: its descriptor, or the errno.
+Result<int, int> OpenInside(int root, const std::string& rel);
 
 // "X: cannot write: REASON" text for errno e.
 std::string WriteError(const std::string& shown, int e);
 
 // Writes bytes to path through an AtomicFile in its folder: a reader never
-// sees half a file, and nothing is left behind on failure.  False with
-// "PATH: cannot write: REASON" in *error.
-// A file that holds bytes already is left alone, unless keep_unchanged is false.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
-                         bool keep_unchanged = true);
+// sees half a file, and nothing is left behind on failure, whose reason is
+// "PATH: cannot write: REASON".  A file that holds bytes already is left
+// alone, unless keep_unchanged is false.
+Check WriteFileAtomically(const std::string& path, std::string_view bytes, bool keep_unchanged = true);
 
 // ---- Reading an input ------------------------------------------------------
 
