@@ -81,11 +81,8 @@ class Actions {
   }
   // The same for a join written in an action, whose string literals are
   // kept once in shape (a JoinShape made at the first run of the action).
-  // With positions the symbols' texts stay the parts of a plain rope: the
-  // engine tells a rule that only joins them from one that adds markup.
   template <typename... Pieces>
   Text joined(const TextShape& shape, const Pieces&... pieces) {
-    if (ctx.settings.positions) return J({Piece(pieces)...});
     Text children[sizeof...(Pieces) + 1];
     std::size_t n = 0;
     (add_child(children, n, pieces), ...);
