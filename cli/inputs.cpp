@@ -282,12 +282,12 @@ unsigned ShardOf(const std::string& path, unsigned shards) {
   return static_cast<unsigned>(hash % shards);
 }
 
-int ReadList(const std::string& list, bool null_separated, std::vector<std::string>& paths, std::string* error) {
+quilvane::Result<std::vector<std::string>, ListFailure> ReadList(const std::string& list, bool null_separated) {
+  using Read = quilvane::Result<std::vector<std::string>, ListFailure>;
   const quilvane::Result<int, quilvane::ReadFailure> opened = quilvane::OpenSource(list);
-  if (!opened.ok()) {
-    *error = opened.failure().Message();
-    return kExitFailure;
-  }
+  if (!opened.ok()) return Read::Failed({kExitFailure, opened.failure().Message()});
+  std::vector<std::string> paths;
+  std::string reason;
   const int fd = opened.value();
   const char separator = null_separated ? '\0' : '\n';
   const char* const entry_word = null_separated ? "entry " : "line ";
@@ -297,7 +297,7 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
   std::size_t number = 1;
   int status = kExitOk;
   auto too_long = [&] {
-    *error = entry_word + std::to_string(number) + " is longer than the system's path limit of " +
+    reason = entry_word + std::to_string(number) + " is longer than the system's path limit of " +
              std::to_string(PATH_MAX) + " bytes";
     status = kExitUsage;
   };
@@ -313,7 +313,7 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      *error = std::string("cannot read: ") + std::strerror(errno);
+      reason = std::string("cannot read: ") + std::strerror(errno);
       status = kExitFailure;
       break;
     }
@@ -328,7 +328,7 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
         ++number;
       } else if (c == '\0') {
         // Cut at the NUL, the name would be another file's.
-        *error = "line " + std::to_string(number) + " holds a NUL byte (a list separated by NULs needs -0)";
+        reason = "line " + std::to_string(number) + " holds a NUL byte (a list separated by NULs needs -0)";
         status = kExitUsage;
       } else {
         entry += c;
@@ -338,7 +338,8 @@ int ReadList(const std::string& list, bool null_separated, std::vector<std::stri
     }
   }
   if (list != "-") ::close(fd);
-  return status;
+  if (status != kExitOk) return Read::Failed({status, std::move(reason)});
+  return Read(std::move(paths));
 }
 
 std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::string>* skipped) {

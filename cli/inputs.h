@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <quilvane/run.h>
+
 namespace qv::cli {
 
 struct Job {
@@ -57,13 +59,18 @@ bool HasSourceSuffix(const std::string& name);
 // Which of shards slices path falls in (0-based), the same on every machine.
 unsigned ShardOf(const std::string& path, unsigned shards);
 
+// Why a list of paths was not read: the exit status it ends the run with,
+// and the reason.
+struct ListFailure {
+  int status = 0;  // kExitFailure when it cannot be read; kExitUsage when an entry cannot be a path
+  std::string reason;
+};
+
 // Reads the paths listed in list ("-": standard input), one a line (a
 // carriage return before the line feed is dropped), or separated by NULs
 // when null_separated; empty entries are dropped.  The list is read as a
-// stream and stops at the first bad entry.  Returns the exit status:
-// kExitOk when read; kExitFailure when it cannot be read; kExitUsage when an
-// entry cannot be a path: a line that holds a NUL, or one longer than the
-// system's path limit.  *error says why.
-int ReadList(const std::string& list, bool null_separated, std::vector<std::string>& paths, std::string* error);
+// stream and stops at the first bad entry: one that cannot be read, a line
+// that holds a NUL, or one longer than the system's path limit.
+quilvane::Result<std::vector<std::string>, ListFailure> ReadList(const std::string& list, bool null_separated);
 
 }  // namespace qv::cli

@@ -337,12 +337,15 @@ Stop CheckRelations(CommandLine& c) {
   }
   if (c.null_separated && c.files_from.empty()) return UsageError("-0 needs --files-from");
   if (!c.files_from.empty()) {
-    std::string error;
-    if (const int status = ReadList(c.files_from, c.null_separated, c.inputs, &error); status != kExitOk) {
+    quilvane::Result<std::vector<std::string>, ListFailure> listed = ReadList(c.files_from, c.null_separated);
+    if (!listed.ok()) {
       const std::string shown = c.files_from == "-" ? "<stdin>" : c.files_from;
-      std::fprintf(stderr, "quilvane: --files-from %s: %s\n", Printable(shown).c_str(), Printable(error).c_str());
-      return status;
+      std::fprintf(stderr, "quilvane: --files-from %s: %s\n", Printable(shown).c_str(),
+                   Printable(listed.failure().reason).c_str());
+      return listed.failure().status;
     }
+    std::vector<std::string>& paths = listed.value();
+    c.inputs.insert(c.inputs.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
   }
   const bool single = c.to_stdout || c.dump;
   if (c.inputs.empty() && c.files_from.empty()) return UsageError("");
