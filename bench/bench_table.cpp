@@ -34,6 +34,7 @@ struct Run {
   double seconds = 0;
   double cpu_seconds = 0;  // user and system time of the child
   long peak_bytes = 0;
+  long faults = 0;  // page faults of the child (minor and major)
   int status = -1;
 };
 
@@ -61,6 +62,7 @@ Run Spawn(const std::vector<std::string>& argv, const std::string& out_path = "/
   wait4(pid, &status, 0, &usage);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.peak_bytes = usage.ru_maxrss * 1024L;
+  r.faults = usage.ru_minflt + usage.ru_majflt;
   r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -82,15 +84,17 @@ std::vector<Run> Interleaved(int rounds, const std::vector<std::vector<std::stri
   std::vector<Run> out;
   for (const auto& r : runs) {
     Run m;
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, faults;
     for (const Run& one : r) {
       wall.push_back(one.seconds);
       cpu.push_back(one.cpu_seconds);
+      faults.push_back(static_cast<double>(one.faults));
       m.peak_bytes = std::max(m.peak_bytes, one.peak_bytes);
       m.status = std::max(m.status, one.status);
     }
     m.seconds = median(wall);
     m.cpu_seconds = median(cpu);
+    m.faults = static_cast<long>(median(faults));
     out.push_back(m);
   }
   return out;
@@ -176,7 +180,7 @@ int main(int argc, char** argv) {
       Row(name + " MB/s in", Fixed(static_cast<double>(sizes[i]) / 1e6 / r.seconds, 1), "", "");
       const double per_byte = static_cast<double>(r.peak_bytes) / static_cast<double>(fs::file_size(outs[i]));
       const bool target = shape == "realistic" && kFactors[i] == 64;
-      Row(name + " peak B/out B", Fixed(per_byte, 2), target ? "<= 3" : "", target ? Check(per_byte <= 3.0) : "");
+      Row(name + " peak B/out B", Fixed(per_byte, 2), target ? "<= 2.0" : "", target ? Check(per_byte <= 2.0) : "");
     }
     if (!all_ran) continue;
     const double a = runs[1].seconds / runs[0].seconds;
@@ -189,15 +193,19 @@ int main(int argc, char** argv) {
   if (!realistic_out.empty() && fs::exists(realistic_out)) {
     const std::vector<Run> runs =
         Interleaved(5, {{tool, "-q", "--always-write", "-j", "1", realistic_in.string()},
-                        {xmllint, "--noout", "--stream", realistic_out.string()},
+                        {xmllint, "--noout", "--stream", "--huge", realistic_out.string()},
                         {"sh", "-c", "cat '" + realistic_out.string() + "' | cat"}});
     const Run& translation = runs[0];
     const Run& lint = runs[1];
     const Run& cat = runs[2];
     const double vs_lint = translation.seconds / lint.seconds;
     Row("realistic 64x: translation s", Fixed(translation.seconds, 3), "", translation.status == 0 ? "" : Check(false));
-    Row("realistic 64x: xmllint --stream s", Fixed(lint.seconds, 3), "", lint.status == 0 ? "" : Check(false));
-    Row("realistic 64x: translation / xmllint", Fixed(vs_lint, 2), "<= 1.0", Check(vs_lint <= 1.0));
+    Row("realistic 64x: xmllint --stream --huge s", Fixed(lint.seconds, 3), "", lint.status == 0 ? "" : Check(false));
+    Row("realistic 64x: translation / xmllint", Fixed(vs_lint, 2), "<= 0.7", Check(vs_lint <= 0.7));
+    // Faults are most of the kernel's share of a large file's time.
+    const double out_mb = static_cast<double>(fs::file_size(realistic_out)) / 1e6;
+    Row("realistic 64x: page faults per output MB", Fixed(static_cast<double>(translation.faults) / out_mb, 1), "", "");
+    Row("realistic 64x: xmllint's page faults per output MB", Fixed(static_cast<double>(lint.faults) / out_mb, 1), "", "");
     Row("realistic 64x: the same in processor time", Fixed(translation.cpu_seconds / lint.cpu_seconds, 2), "", "");
     Row("realistic 64x: translation / cat | cat", Fixed(translation.seconds / cat.seconds, 2), "", "");
 
