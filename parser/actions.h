@@ -81,12 +81,14 @@ class Actions {
   }
   // The same for a join written in an action, whose string literals are
   // kept once in shape (a JoinShape made at the first run of the action).
+  // With positions the symbols' texts stay children, never one short copy:
+  // the engine tells a rule that only joins them from one that adds markup.
   template <typename... Pieces>
   Text joined(const TextShape& shape, const Pieces&... pieces) {
     Text children[sizeof...(Pieces) + 1];
     std::size_t n = 0;
     (add_child(children, n, pieces), ...);
-    return ctx.pool.join_shaped(shape, std::span<const Text>(children, n));
+    return ctx.pool.join_shaped(shape, std::span<const Text>(children, n), !ctx.settings.positions);
   }
   // " LineNumber='N'" for the line before the scanner's current one; actions
   // write it LN.

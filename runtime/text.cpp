@@ -657,7 +657,7 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
   return node;
 }
 
-Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> children) {
+Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> children, bool short_copy) {
   std::uint64_t length = shape.literal_length;
   std::uint32_t marks = 0;
   bool runs = true;
@@ -689,7 +689,7 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
     return shape.count == 1 ? impl_->run(static_cast<const char*>(shape.parts[0].ptr), shape.parts[0].size)
                             : join_pieces(std::span<const Piece>());
   }
-  if (runs && length <= kShortRun) {
+  if (short_copy && runs && length <= kShortRun) {
     char bytes[kShortRun];
     std::size_t at = 0, k = 0;
     for (std::uint32_t i = 0; i < shape.count; ++i) {

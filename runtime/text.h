@@ -82,10 +82,10 @@ class TextPool {
   static constexpr std::size_t kShortRun = 32;
   Text join_compact(std::span<const Piece> pieces);
   // The join of shape's runs with children in its child slots, in order:
-  // a node of the children alone, or, when every child is one run and the
-  // whole at most kShortRun bytes, a short copy.  A null child ends the
-  // join there, as in join().
-  Text join_shaped(const TextShape& shape, std::span<const Text> children);
+  // a node of the children alone, or, when short_copy allows it, every
+  // child is one run and the whole is at most kShortRun bytes, a short
+  // copy.  A null child ends the join there, as in join().
+  Text join_shaped(const TextShape& shape, std::span<const Text> children, bool short_copy = true);
 
   std::size_t length(Text t) const;
   // The bytes of t as one contiguous run.  A text that is not one run yet is
