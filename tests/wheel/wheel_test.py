@@ -72,9 +72,10 @@ run([venv / "bin" / "python", "-m", "pip", "install", "--no-index", "--no-deps",
 # script's folder) outside both trees, so only the environment's packages are seen.
 check = Path(outside.name) / "check.py"
 check.write_text("""
-import json, sys, quilvane
+import importlib.metadata, json, sys, quilvane
 cases = json.loads(sys.argv[1])
-out = {"file": quilvane.__file__, "schema": quilvane.default_schema_path(), "path": sys.path,
+out = {"version": quilvane.__version__, "installed_version": importlib.metadata.version("quilvane"),
+       "file": quilvane.__file__, "schema": quilvane.default_schema_path(), "path": sys.path,
        "prefix": sys.prefix, "documents": [], "valid": [], "valid_explicit": []}
 for path, args in cases:
     encoding = args[args.index("--encoding") + 1] if "--encoding" in args else None
@@ -100,6 +101,9 @@ if os.environ.get("QV_PRELOAD"):
     env.update(LD_PRELOAD=os.environ["QV_PRELOAD"], ASAN_OPTIONS="detect_leaks=0:abort_on_error=1")
 result = json.loads(run([venv / "bin" / "python", "-I", check, json.dumps(case_list)], env=env, cwd=outside.name))
 
+# The wheel's name and the installed metadata tell the library's version.
+assert result["installed_version"] == result["version"], result["installed_version"]
+assert wheel.name.startswith(f"quilvane-{result['version']}-"), wheel.name
 site = Path(result["file"]).parent.parent
 assert Path(result["prefix"]).resolve() == venv.resolve(), result["prefix"]
 assert Path(result["file"]).resolve().is_relative_to(venv.resolve()), result["file"]
