@@ -97,7 +97,7 @@ class SpanFinder {
     // The mark's span is read when the frame closes, asked for now: the
     // marks are numbered in the order the parser made them, not this one.
     const bool known = id < record_.marks.size();
-    if (known) __builtin_prefetch(&record_.marks[id]);
+    if (known) __builtin_prefetch(record_.marks.address(id));
     frames_.push_back(Frame{Span{}, static_cast<std::uint32_t>(children_.size()), suppressed,
                             static_cast<std::uint32_t>(own_.size()), 0, known ? id : 0});
   }

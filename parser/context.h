@@ -74,28 +74,32 @@ class Blocks {
   std::size_t size_ = 0;
 };
 
-// The spans of the tokens, in input order: where each begins, and in one
-// byte its length (a longer one is kept apart).
-class TokenSpans {
+// Spans kept as where each begins and its length in a Length (a longer one
+// is kept apart, found by a search): the positions' records are large.
+template <typename Length>
+class CompactSpans {
  public:
-  static constexpr std::uint8_t kLong = 255;
+  static constexpr Length kLong = static_cast<Length>(~Length{0});
   std::size_t size() const { return begins_.size(); }
   void push_back(Span s) {
+    // Counted modulo 2^32, so that every span (none included) comes back.
     const std::uint32_t length = s.end - s.begin;
     if (length >= kLong) long_.emplace_back(static_cast<std::uint32_t>(begins_.size()), length);
     begins_.push_back(s.begin);
-    lengths_.push_back(static_cast<std::uint8_t>(length < kLong ? length : kLong));
+    lengths_.push_back(static_cast<Length>(length < kLong ? length : kLong));
   }
   Span operator[](std::size_t i) const {
     const std::uint32_t begin = begins_[i];
     std::uint32_t length = lengths_[i];
     if (length == kLong) {
-      const auto it = std::lower_bound(long_.begin(), long_.end(), std::pair<std::uint32_t, std::uint32_t>{
-                                           static_cast<std::uint32_t>(i), 0});
+      const auto it = std::lower_bound(long_.begin(), long_.end(),
+                                       std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(i), 0});
       length = it->second;
     }
     return Span{begin, begin + length};
   }
+  // Where span i is begun, for a prefetch.
+  const void* address(std::size_t i) const { return &begins_[i]; }
   void clear() {
     begins_.clear();
     lengths_.clear();
@@ -109,15 +113,15 @@ class TokenSpans {
 
  private:
   Blocks<std::uint32_t> begins_;
-  Blocks<std::uint8_t> lengths_;
+  Blocks<Length> lengths_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> long_;  // (index, length)
 };
 
 // What a translation with positions records: the span of each mark of the
 // texts (mark 0 is none), and every token but the line ends, in input order.
 struct PositionRecord {
-  Blocks<Span> marks;
-  TokenSpans tokens;
+  CompactSpans<std::uint16_t> marks;
+  CompactSpans<std::uint8_t> tokens;
   // The input the parser gave up without an InternalError in its place:
   // what the blocks still open at the end of the input held.
   std::vector<Span> given_up;

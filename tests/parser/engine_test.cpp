@@ -193,5 +193,37 @@ TEST(Engine, OperatorsGroupByTheirPrecedence) {
   for (const auto& [expression, tree] : cases) EXPECT_EQ(grouping(expression), tree) << expression;
 }
 
+// The positions' records keep a span in a begin and a short length; every
+// span comes back as pushed, the lengths at and past the short bound too.
+TEST(PositionRecord, SpansComeBackAsPushed) {
+  const Span spans[] = {
+      Span{},                   // none
+      Span{7, 7},               // empty
+      Span{3, 10},              // short
+      Span{0, 254},             // the longest one-byte length
+      Span{0, 255},             // the first kept apart in one byte
+      Span{100, 100 + 65534},   // the longest two-byte length
+      Span{100, 100 + 65535},   // the first kept apart in two bytes
+      Span{5, 4'000'000'000u},  // very long
+      Span{9, 2},               // ends before it begins
+  };
+  PositionRecord record;
+  for (int round = 0; round < 2; ++round) {
+    record.clear();
+    for (const Span& s : spans) {
+      record.marks.push_back(s);
+      record.tokens.push_back(s);
+    }
+    ASSERT_EQ(record.marks.size(), 1 + std::size(spans));  // mark 0 is none
+    for (std::size_t i = 0; i < std::size(spans); ++i) {
+      EXPECT_EQ(record.marks[i + 1], spans[i]) << "mark " << i;
+      EXPECT_EQ(record.tokens[i], spans[i]) << "token " << i;
+    }
+    // Given back, then used again.
+    record.marks.release();
+    record.tokens.release();
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
