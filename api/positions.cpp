@@ -681,7 +681,11 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     std::vector<TextPool::Reader::MarkEvent> events;
     TextPool::Reader reader(ctx.pool, t);
     std::uint64_t base_offset = 0;
-    for (;;) {
+    for (std::uint32_t runs = 0;; ++runs) {
+      // A long document is read for a good part of a second: the caller's
+      // keep_going is asked here too, every sixteen runs.
+      if (ctx.settings.keep_going && runs % 16 == 15 && !ctx.settings.keep_going())
+        throw std::runtime_error("the translation was stopped");
       events.clear();
       std::size_t max = kSinkChunk;
       if (held) {

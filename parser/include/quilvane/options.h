@@ -46,8 +46,9 @@ struct Options {
   // bulk of it) that one translation may take; 0: no limit.  A translation
   // that needs more ends as OutOfMemory and memory_limit_reached is set.
   std::uint64_t memory_limit = 0;
-  // Asked every few thousand tokens while the input is parsed, on the
-  // translating thread; false stops the translation (Outcome::Failed,
+  // Asked every few thousand tokens while the input is parsed, and every
+  // megabyte while a document with positions is read before it is written,
+  // on the translating thread; false stops the translation (Outcome::Failed,
   // reason "the translation was stopped").  Lets a caller that cannot stop
   // the thread (an interpreter waiting for Ctrl-C) end a long translation.
   std::function<bool()> keep_going;
