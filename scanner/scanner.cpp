@@ -6,6 +6,20 @@
 #include <stdexcept>
 
 #include "scanner.lex.h"
+// The full-table recogniser's entry points (its header would define the
+// same macros again).  Its buffer records are the same struct.
+int qvfulllex_init_extra(qv::ScannerState* user_defined, yyscan_t* scanner);
+void qvfullrestart(FILE* input_file, yyscan_t scanner);
+int qvfulllex_destroy(yyscan_t scanner);
+int qvfulllex(yyscan_t scanner);
+int qvfullget_lineno(yyscan_t scanner);
+void qvfullset_lineno(int line_number, yyscan_t scanner);
+char* qvfullget_text(yyscan_t scanner);
+int qvfullget_leng(yyscan_t scanner);
+qv::ScannerState* qvfullget_extra(yyscan_t scanner);
+void* qvfullalloc(yy_size_t size, yyscan_t scanner);
+void* qvfullrealloc(void* block, yy_size_t size, yyscan_t scanner);
+void qvfullfree(void* block, yyscan_t scanner);
 #include "scanner/scanner_state.h"
 #include "scanner/tokens.h"
 
@@ -17,15 +31,38 @@ void scanner_fatal(const char* message) { throw std::runtime_error(message); }
 
 namespace {
 
+// The entry points of one recogniser.  Both are made from the same rules:
+// the one with full tables reads a byte past a decided token, so a terminal
+// is read by the other, which stops where the token is decided and so gives
+// a line's tokens before the next line is typed.
+struct Recogniser {
+  int (*init)(ScannerState*, yyscan_t*);
+  void (*restart)(FILE*, yyscan_t);
+  int (*destroy)(yyscan_t);
+  int (*lex)(yyscan_t);
+  int (*get_lineno)(yyscan_t);
+  void (*set_lineno)(int, yyscan_t);
+  char* (*get_text)(yyscan_t);
+  int (*get_leng)(yyscan_t);
+};
+
+constexpr Recogniser kLineAtATime = {qvyylex_init_extra, qvyyrestart,    qvyylex_destroy, qvyylex,
+                                     qvyyget_lineno,     qvyyset_lineno, qvyyget_text,    qvyyget_leng};
+constexpr Recogniser kFullTables = {qvfulllex_init_extra, qvfullrestart,    qvfulllex_destroy, qvfulllex,
+                                    qvfullget_lineno,     qvfullset_lineno, qvfullget_text,    qvfullget_leng};
+
+const Recogniser& of(const ScannerState& state) { return state.line_at_a_time ? kLineAtATime : kFullTables; }
+
 // The recogniser and its first buffer; on any failure nothing is left.
 void* make_recogniser(ScannerState* state) {
+  const Recogniser& r = of(*state);
   void* recogniser = nullptr;
-  if (qvyylex_init_extra(state, &recogniser) != 0) throw std::bad_alloc();
+  if (r.init(state, &recogniser) != 0) throw std::bad_alloc();
   try {
     // Creates the buffer, so that the line counter can be set before restart().
-    qvyyrestart(nullptr, recogniser);
+    r.restart(nullptr, recogniser);
   } catch (...) {
-    qvyylex_destroy(recogniser);
+    r.destroy(recogniser);
     throw;
   }
   return recogniser;
@@ -63,14 +100,25 @@ Scanner::Scanner(TextPool& pool, SemanticValue& token_value)
   state_->recogniser = make_recogniser(state_.get());
 }
 
-Scanner::~Scanner() { qvyylex_destroy(state_->recogniser); }
+Scanner::~Scanner() { of(*state_).destroy(state_->recogniser); }
 
 void Scanner::restart(Input* input) {
-  if (state_->rebuild) {
+  const bool line_at_a_time = input != nullptr && input->interactive();
+  if (state_->rebuild || line_at_a_time != state_->line_at_a_time) {
     // The old one stays until the new one is made, so that there always is one.
-    void* fresh = make_recogniser(state_.get());
-    qvyyset_lineno(qvyyget_lineno(state_->recogniser), fresh);
-    qvyylex_destroy(state_->recogniser);
+    const Recogniser& old = of(*state_);
+    const int line = old.get_lineno(state_->recogniser);
+    const bool previous = state_->line_at_a_time;
+    state_->line_at_a_time = line_at_a_time;
+    void* fresh = nullptr;
+    try {
+      fresh = make_recogniser(state_.get());
+    } catch (...) {
+      state_->line_at_a_time = previous;  // the old one is still the one held
+      throw;
+    }
+    of(*state_).set_lineno(line, fresh);
+    old.destroy(state_->recogniser);
     state_->recogniser = fresh;
     state_->rebuild = false;
   }
@@ -82,7 +130,7 @@ void Scanner::restart(Input* input) {
   state_->cursor = 0;
   state_->token_start = 0;
   state_->map_hint = 0;
-  qvyyrestart(nullptr, state_->recogniser);
+  of(*state_).restart(nullptr, state_->recogniser);
 }
 
 void Scanner::reset_end_of_input() { state_->eof_toggle = 1; }
@@ -94,7 +142,7 @@ void Scanner::set_inactive(bool on) { state_->inactive = on; }
 int Scanner::lex() {
   int code = 0;
   try {
-    code = qvyylex(state_->recogniser);
+    code = of(*state_).lex(state_->recogniser);
   } catch (...) {
     state_->rebuild = true;
     throw;
@@ -104,17 +152,17 @@ int Scanner::lex() {
   return code;
 }
 
-int Scanner::lineno() const { return qvyyget_lineno(state_->recogniser); }
+int Scanner::lineno() const { return of(*state_).get_lineno(state_->recogniser); }
 
-void Scanner::set_lineno(int n) { qvyyset_lineno(n, state_->recogniser); }
+void Scanner::set_lineno(int n) { of(*state_).set_lineno(n, state_->recogniser); }
 
 const char* Scanner::token_text() const {
-  const char* text = qvyyget_text(state_->recogniser);
+  const char* text = of(*state_).get_text(state_->recogniser);
   return text ? text : "";
 }
 
 std::size_t Scanner::token_length() const {
-  return static_cast<std::size_t>(qvyyget_leng(state_->recogniser));
+  return static_cast<std::size_t>(of(*state_).get_leng(state_->recogniser));
 }
 
 bool Scanner::input_failed() const { return state_->input_failed; }
@@ -134,8 +182,9 @@ std::string_view Scanner::raw() const { return state_->input != nullptr ? state_
 
 // The recogniser's memory.  A failure throws, so that a block being resized
 // stays where it was and a translation ends with "out of memory".
-void* qvyyalloc(yy_size_t size, yyscan_t scanner) {
-  auto* state = scanner != nullptr ? qvyyget_extra(scanner) : nullptr;
+namespace {
+
+void* allocate(yy_size_t size, qv::ScannerState* state) {
   void* block = std::malloc(size);
   if (block == nullptr) {
     // The record made just before would be lost: no one holds it yet.
@@ -147,11 +196,31 @@ void* qvyyalloc(yy_size_t size, yyscan_t scanner) {
   return block;
 }
 
-void* qvyyrealloc(void* block, yy_size_t size, yyscan_t scanner) {
-  if (scanner != nullptr) qvyyget_extra(scanner)->pending_record = nullptr;
+void* reallocate(void* block, yy_size_t size, qv::ScannerState* state) {
+  if (state != nullptr) state->pending_record = nullptr;
   void* moved = std::realloc(block, size);
   if (moved == nullptr) throw std::bad_alloc();
   return moved;
 }
 
+}  // namespace
+
+void* qvyyalloc(yy_size_t size, yyscan_t scanner) {
+  return allocate(size, scanner != nullptr ? qvyyget_extra(scanner) : nullptr);
+}
+
+void* qvyyrealloc(void* block, yy_size_t size, yyscan_t scanner) {
+  return reallocate(block, size, scanner != nullptr ? qvyyget_extra(scanner) : nullptr);
+}
+
 void qvyyfree(void* block, yyscan_t) { std::free(block); }
+
+void* qvfullalloc(yy_size_t size, yyscan_t scanner) {
+  return allocate(size, scanner != nullptr ? qvfullget_extra(scanner) : nullptr);
+}
+
+void* qvfullrealloc(void* block, yy_size_t size, yyscan_t scanner) {
+  return reallocate(block, size, scanner != nullptr ? qvfullget_extra(scanner) : nullptr);
+}
+
+void qvfullfree(void* block, yyscan_t) { std::free(block); }

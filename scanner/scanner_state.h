@@ -34,6 +34,9 @@ struct ScannerState {
   SemanticValue& value;
   Input* input = nullptr;
   void* recogniser = nullptr;
+  // Which of the two recognisers it is (see scanner.cpp): the one with
+  // full tables, or the one that reads a terminal a line at a time.
+  bool line_at_a_time = false;
   // An exception left the recogniser (its buffer may be half grown): it is
   // made afresh before the next input.
   bool rebuild = false;

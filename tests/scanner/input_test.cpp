@@ -191,6 +191,37 @@ TEST(Input, InteractiveSourceGivesOneLinePerRead) {
   EXPECT_EQ(raw->reads(), 2);
 }
 
+// One scanner reads a terminal with the recogniser that stops at a decided
+// token and any other input with the full-table one; switching between them
+// keeps the line counter and the one-line-ahead behaviour.
+TEST(Input, AScannerSwitchesRecognisersWithItsInput) {
+  TextPool pool;
+  SemanticValue value;
+  Scanner scanner(pool, value);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto lazy = std::make_unique<ChunkSource>("a\nb\n", 100, false, true);
+    ChunkSource* raw = lazy.get();
+    auto lazy_in = Input::from_source(std::move(lazy));
+    scanner.set_lineno(1);
+    scanner.restart(lazy_in.get());
+    EXPECT_EQ(scanner.lex(), IDENTIFIER);
+    EXPECT_EQ(scanner.lex(), LINE_TERMINATOR);
+    EXPECT_EQ(raw->reads(), 1);
+    auto file = std::make_unique<ChunkSource>("x\ny\n", 3);
+    auto file_in = Input::from_source(std::move(file));
+    scanner.set_lineno(7);
+    scanner.restart(file_in.get());
+    EXPECT_EQ(scanner.lineno(), 7);
+    EXPECT_EQ(scanner.lex(), IDENTIFIER);
+    EXPECT_EQ(std::string(scanner.token_text(), scanner.token_length()), "x");
+    EXPECT_EQ(scanner.lex(), LINE_TERMINATOR);
+    EXPECT_EQ(scanner.lex(), IDENTIFIER);
+    EXPECT_EQ(std::string(scanner.token_text(), scanner.token_length()), "y");
+    EXPECT_EQ(scanner.lineno(), 8);
+  }
+}
+
 TEST(Input, TokensLongerThanTheBuffer) {
   const std::size_t kMega = 1 << 20;
   struct Row {
