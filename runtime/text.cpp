@@ -685,6 +685,20 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
   }
   // What needs no node: one child alone, or no child.
   if (shape.literal_length == 0 && children.size() == 1) return children[0];
+  if (!short_copy && shape.literal_length == 0) {
+    // As a plain join: empty children take no part, and one child alone is
+    // itself (with positions, a rule passing one text on adds no element).
+    Text only = nullptr;
+    std::size_t filled = 0;
+    for (const Text c : children) {
+      if (c->length > 0) {
+        only = c;
+        ++filled;
+      }
+    }
+    if (filled == 0) return impl_->run("", 0);
+    if (filled == 1) return only;
+  }
   if (children.empty()) {
     return shape.count == 1 ? impl_->run(static_cast<const char*>(shape.parts[0].ptr), shape.parts[0].size)
                             : join_pieces(std::span<const Piece>());

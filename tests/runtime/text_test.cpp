@@ -177,6 +177,25 @@ TEST(TextJoin, ShapedJoinReadsAsThePlainJoin) {
   EXPECT_EQ(pool.join_shaped(kShape, both), pool.copy("<A>x<B/>x</A>\n")) << "a short result is a short copy, kept once";
 }
 
+// Without short copies (positions), a shape of children alone joins as the
+// plain join: one text among empty ones is that text itself.
+TEST(TextJoin, AShapeOfChildrenAloneJoinsAsThePlainJoin) {
+  TextPool pool;
+  static constexpr detail::TextPart kTwo[] = {{nullptr, detail::kChild}, {nullptr, detail::kChild}};
+  static constexpr TextShape kShape{kTwo, 2, 2, 0};
+  Text x = pool.copy("x");
+  Text empty = pool.copy("");
+  Text rope = pool.join({"(", pool.copy(std::string(40, 'r')), ")"});
+  const std::vector<Text> lists[] = {{empty, x}, {x, empty}, {empty, rope}, {empty, empty}, {x, rope}};
+  for (const auto& children : lists) {
+    const Piece pieces[] = {children[0], children[1]};
+    Text plain = pool.join_pieces(pieces);
+    Text shaped = pool.join_shaped(kShape, children, false);
+    EXPECT_EQ(pool.flatten(shaped), pool.flatten(plain));
+    if (plain == x || plain == rope) EXPECT_EQ(shaped, plain) << pool.flatten(plain);
+  }
+}
+
 TEST(TextJoin, SharedPiecesAndViewedPiecesKeepTheirBytes) {
   TextPool pool;
   Text x = pool.join({"<A>", int_to_string(pool, 1), "</A>"});
