@@ -58,7 +58,7 @@ std::string ControlGroupFile(const std::string& v2_file, const std::string& v1_c
       if (!text.empty()) return text;
     } else if (("," + controllers + ",").find("," + v1_controller + ",") != std::string::npos) {
       // A v1 controller may be mounted under a joint name (cpu,cpuacct).
-      for (const std::string mount : {v1_controller, controllers}) {
+      for (const std::string& mount : {v1_controller, controllers}) {
         std::string text = ReadSmallFile("/sys/fs/cgroup/" + mount + path + "/" + v1_file);
         if (text.empty()) text = ReadSmallFile("/sys/fs/cgroup/" + mount + "/" + v1_file);
         if (!text.empty()) return text;

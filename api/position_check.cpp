@@ -95,7 +95,7 @@ class InputIndex {
   // code_page: the encoding of a source without a byte-order mark that is
   // not valid UTF-8 (empty: each stray byte is Windows-1252).
   InputIndex(std::string_view source, const std::string& code_page)
-      : source_(source), column_(source.size() + 1, 0), code_page_(code_page) {
+      : source_(source), code_page_(code_page), column_(source.size() + 1, 0) {
     const auto* s = reinterpret_cast<const unsigned char*>(source.data());
     const std::size_t n = source.size();
     line_starts_.push_back(0);

@@ -28,7 +28,7 @@ struct DocumentCheck {
   Function check;
   // For a check whose state serves one thread at a time (a Validator): each
   // worker calls make once, with its first document, for a check of its own.
-  std::function<Function()> make;
+  std::function<Function()> make = nullptr;
 };
 
 struct RunSettings {

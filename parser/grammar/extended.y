@@ -306,7 +306,7 @@ preprocessor_directive_or_comment_line:
    up everything from the event on. */
 
 event_accessor_declarations:
-	/* EMPTY */
+	%empty
 		{ $$ = missing_accessors(0, nullptr, nullptr); }
 	| AddHandler_declaration
 		{ $$ = missing_accessors(kAddHandler, $1, nullptr); }

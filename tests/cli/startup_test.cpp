@@ -47,7 +47,9 @@ TEST_P(Loads, LibxmlOnlyForTheOptionsThatUseIt) {
   EXPECT_EQ(Has(run.err, "file=libxml2.so"), GetParam().loads_xml) << run.err;
   EXPECT_EQ(Has(run.err, "quilvane-xml.so"), GetParam().loads_xml) << run.err;
   // ICU is read at build time: only libxml2 may bring it.
-  if (!GetParam().loads_xml) EXPECT_FALSE(Has(run.err, "libicu")) << run.err;
+  if (!GetParam().loads_xml) {
+    EXPECT_FALSE(Has(run.err, "libicu")) << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, Loads,

@@ -85,7 +85,9 @@ TEST(Recovery, EveryInputGivesADocumentThatKeepsItsStatements) {
     for (const std::string& r : p.reports()) messages.push_back(test::message_of(r));
     ASSERT_EQ(messages.size(), c.messages.size()) << ::testing::PrintToString(messages);
     for (std::size_t i = 0; i < messages.size(); ++i) {
-      if (!c.messages[i].empty()) EXPECT_EQ(messages[i], c.messages[i]);
+      if (!c.messages[i].empty()) {
+        EXPECT_EQ(messages[i], c.messages[i]);
+      }
     }
   }
 }
