@@ -59,14 +59,6 @@ struct TextNode {
   const TextNode* const* children() const {
     return reinterpret_cast<const TextNode* const*>(reinterpret_cast<const char*>(this + 1) + sizeof(void*));
   }
-  // The number of parts, child slots included.
-  std::uint32_t part_count() const { return shaped() ? shape()->count : count; }
-  // Part i; for a shaped node, child is the number of child slots before it.
-  detail::TextPart part(std::uint32_t i, std::uint32_t child) const {
-    if (!shaped()) return parts()[i];
-    const detail::TextPart p = shape()->parts[i];
-    return p.size == detail::kChild ? detail::TextPart{children()[child], detail::kChild} : p;
-  }
 };
 
 static_assert(sizeof(TextNode) == 24 && sizeof(detail::TextPart) == 12, "compact records");
