@@ -383,6 +383,15 @@ class Worker {
   bool suppress_ = false;
 };
 
+// The bytes a result holds while it waits to be told.
+std::uint64_t Weight(const FileResult& r) {
+  std::uint64_t bytes = sizeof r + r.err.capacity() + r.out.capacity() + r.reason.capacity();
+  for (const auto& e : r.errors) bytes += sizeof e + e.message.capacity() + e.token.capacity();
+  for (const auto& w : r.warnings) bytes += sizeof w + w.capacity();
+  for (const auto& f : r.failures) bytes += sizeof f + f.capacity();
+  return bytes;
+}
+
 const char* Status(const FileResult& r) {
   return r.broken ? "failed" : r.syntax_errors > 0 || !r.errors.empty() ? "syntax-errors" : "ok";
 }
@@ -611,8 +620,11 @@ int Run(const std::vector<Job>& jobs, const RunSettings& settings) {
     // One file is translated on this thread: handing it to a worker and
     // back costs more than a small file's whole translation.
     const unsigned threads = jobs.size() == 1 ? 0 : settings.threads;
-    quilvane::OrderedBatch<FileResult> batch(jobs.size(), threads, quilvane::kBatchAheadPerThread * settings.threads,
-                                             [&] { return Worker(jobs, settings, &budget); });
+    // Results wait to be told; the lead is bounded by their weight too
+    // (matches and reports can be large), at most a quarter of the budget.
+    const std::uint64_t held_limit = std::min(quilvane::kBatchHeldBytes, budget.limit() / 4);
+    quilvane::OrderedBatch<FileResult> batch(jobs.size(), threads, quilvane::kLightBatchAheadPerThread * settings.threads,
+                                             held_limit, Weight, [&] { return Worker(jobs, settings, &budget); });
     Progress progress(settings.progress && !settings.quiet && !settings.to_stdout, jobs.size());
     auto tick = [&](std::size_t done, std::size_t latest) {
       try {

@@ -150,9 +150,15 @@ class Identities {
   // A folder whose identity is known already.
   void Known(const std::string& folder, const std::string& key) { folders_.emplace(folder, key); }
 
-  PathId operator()(const std::string& path) {
+  // known: what an lstat of path gave already, when it was made.
+  PathId operator()(const std::string& path, const PathId* known = nullptr) {
     PathId id;
-    id.entry_exists = ::lstat(path.c_str(), &id.entry) == 0;
+    if (known != nullptr) {
+      id.entry_exists = known->entry_exists;
+      id.entry = known->entry;
+    } else {
+      id.entry_exists = ::lstat(path.c_str(), &id.entry) == 0;
+    }
     id.file_exists = id.entry_exists;
     id.file = id.entry;
     std::string end = path;
@@ -345,13 +351,27 @@ quilvane::Result<std::vector<std::string>, ListFailure> ReadList(const std::stri
 std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::string>* skipped) {
   std::vector<Job> listed;
   std::vector<PathId> walked;
+  listed.reserve(options.paths.size());
+  walked.reserve(options.paths.size());
   Walker walker{options, listed, walked, skipped, {}, {}};
+  // Beside each listed path, what its lstat gave: the one call that tells a
+  // folder from a file is also its identity's (these calls are the part of
+  // a large run that no thread shares).
+  std::vector<std::pair<std::size_t, PathId>> entries;
   for (const std::string& path : options.paths) {
-    struct stat st {};
-    if (options.walk && path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (path == "-") {
+      walker.Add(path, options.mirror ? MirrorPath(path) : std::string());
+      continue;
+    }
+    PathId entry;
+    entry.entry_exists = ::lstat(path.c_str(), &entry.entry) == 0;
+    struct stat st = entry.entry;
+    const bool exists = entry.entry_exists && (!S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) == 0);
+    if (options.walk && exists && S_ISDIR(st.st_mode)) {
       walker.Walk(path, "", st);
     } else {
-      walker.Add(path, MirrorPath(path));
+      entries.emplace_back(listed.size(), std::move(entry));
+      walker.Add(path, options.mirror ? MirrorPath(path) : std::string());
     }
   }
 
@@ -361,11 +381,14 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
   for (const auto& [folder, key] : walker.folders) identity.Known(folder, key);
   std::unordered_set<std::string> seen;
   std::unordered_map<std::string, std::string> claimed;  // output identity -> first input
+  auto entry = entries.begin();
   for (std::size_t i = 0; i < listed.size(); ++i) {
     Job& job = listed[i];
     PathId input = std::move(walked[i]);
+    const PathId* known = nullptr;
+    if (entry != entries.end() && entry->first == i) known = &(entry++)->second;
     if (job.path != "-") {
-      if (input.key.empty()) input = identity(job.path);
+      if (input.key.empty()) input = identity(job.path, known);
       if (!seen.insert(input.key).second) continue;
     }
     PathId output;

@@ -1,11 +1,13 @@
 // The ordered batch the tool and the module share: results in input order
 // whatever order the workers finish in, never more than `ahead` items past
-// the consumer, and workers that stop when the batch goes early.
+// the consumer (nor past the weight of the results waiting), and workers
+// that stop when the batch goes early.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,6 +41,43 @@ TEST(Batch, ResultsComeInInputOrderAndWorkersStayWithinTheirLead) {
   EXPECT_LE(furthest_lead.load(), kAhead);
   EXPECT_EQ(workers_made.load(), 4);
   EXPECT_FALSE(batch.Next());
+}
+
+TEST(Batch, WeighedResultsBoundTheLeadAndTheAwaitedItemAlwaysRuns) {
+  // The consumer is slow, so finished results pile up: the lead of 1000
+  // items would let every item run; their weight stops the workers first.
+  struct Case {
+    std::uint64_t weight, limit;
+    std::size_t most_lead;  // the results the weight allows, then one item in hand per thread
+  } cases[] = {
+      {10, 25, 3 + 4},
+      // Heavier than the limit alone: still one at a time, never stuck.
+      {1000, 10, 1 + 4},
+  };
+  for (const Case& c : cases) {
+    constexpr std::size_t kItems = 60;
+    std::atomic<std::size_t> consumed{0}, furthest_lead{0};
+    quilvane::OrderedBatch<std::uint64_t> batch(
+        kItems, 4, 1000, c.limit, [](const std::uint64_t& w) { return w; },
+        [&] {
+          return [&](std::size_t i) {
+            const std::size_t lead = i - std::min(i, consumed.load());
+            for (std::size_t seen = furthest_lead.load(); lead > seen && !furthest_lead.compare_exchange_weak(seen, lead);) {
+            }
+            return c.weight;
+          };
+        });
+    std::size_t got = 0;
+    while (auto r = batch.Next()) {
+      EXPECT_EQ(*r, c.weight);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      ++got;
+      ++consumed;
+    }
+    EXPECT_EQ(got, kItems) << c.limit;
+    EXPECT_LE(furthest_lead.load(), c.most_lead) << c.limit;
+    EXPECT_GE(furthest_lead.load(), 1u) << c.limit;  // the workers did run ahead of the consumer
+  }
 }
 
 TEST(Batch, ABatchLeftEarlyStopsItsWorkers) {

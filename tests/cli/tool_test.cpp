@@ -120,6 +120,35 @@ TEST(Inputs, FolderLinksAreFollowedOnlyWithFollowAndLoopsEnd) {
   EXPECT_TRUE(fs::exists(dir.path() / "other/b.xml"));
 }
 
+TEST(Inputs, ALinkGivenAsAnArgumentIsReadAsWhatItLeadsTo) {
+  // One lstat tells a file, a folder and a link apart; only a link costs a stat more.
+  struct Case {
+    const char* args;
+    int status;
+    const char* told;      // in standard error
+    const char* written;   // an output that must exist, or ""
+  } cases[] = {
+      {"tree", 0, "quilvane: 1 file, ", "real/a.xml"},  // a link to a folder is walked
+      {"la.vb", 0, "quilvane: 1 file, ", "la.xml"},       // a link to a file: the document beside the link
+      {"gone.vb", 1, "quilvane: gone.vb: Could not open input file. (No such file or directory)\n", ""},
+      {"missing.vb real", 1, "quilvane: missing.vb: Could not open input file.", "real/a.xml"},
+      // The file a link leads to is one input, however it is named.
+      {"real/a.vb la.vb", 0, "quilvane: 1 file, ", "real/a.xml"},
+      {"tree la.vb", 0, "quilvane: 1 file, ", "real/a.xml"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("real/a.vb", kClean);
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "tree");
+    fs::create_symlink("real/a.vb", dir.path() / "la.vb");
+    fs::create_symlink("nowhere.vb", dir.path() / "gone.vb");
+    const ToolRun run = RunTool(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+    EXPECT_TRUE(Has(run.err, c.told)) << c.args << ": " << run.err;
+    if (*c.written != 0) EXPECT_TRUE(fs::exists(dir.path() / c.written)) << c.args;
+  }
+}
+
 TEST(Inputs, FilesFromReadsLinesOrNulSeparatedPaths) {
   TempDir dir;
   dir.Write("a.vb", kClean);

@@ -305,22 +305,34 @@ bool ReadWithinBudget(const std::string& path, const InputLimits& limits, const 
 // worker(index) for each item it takes; a worker must not throw (memory
 // running out is the failure of its item).  No item starts more than
 // `ahead` items past the one the consumer waits for, so a long list never
-// holds more results than that.  With threads 0, or when no thread can be
-// started, Next runs the items itself, on the consumer's thread (where a
-// worker that waits for the consumer's tick would wait for itself).  Cancel, or the destructor, lets every worker finish its
-// item and stop.
-// How far the workers of the tool's and the module's batches may run ahead
-// of the item being consumed, per thread: a run of quick files keeps every
-// thread busy while a slow one is consumed, and no more results than this
-// wait in memory.
+// holds more results than that; with a weigh(result) function, no item but
+// the awaited one starts either while the finished results not yet handed
+// out weigh held_limit bytes or more.  With threads 0, or when no thread can
+// be started, Next runs the items itself, on the consumer's thread (where a
+// worker that waits for the consumer's tick would wait for itself).  Cancel,
+// or the destructor, lets every worker finish its item and stop.
+// How far the workers of the module's batches may run ahead of the item
+// being consumed, per thread: a run of quick files keeps every thread busy
+// while a slow one is consumed, and no more results than this wait in memory.
 inline constexpr std::size_t kBatchAheadPerThread = 4;
+// The tool's lead, per thread, and the bytes its waiting results may hold.
+// Its results are small (counts, the reports): a lead of a few items left
+// every thread idle whenever the one on the awaited item was descheduled on
+// a busy machine, until that item was done.
+inline constexpr std::size_t kLightBatchAheadPerThread = 32;
+inline constexpr std::uint64_t kBatchHeldBytes = 64ull << 20;
 
 template <class Result>
 class OrderedBatch {
  public:
   template <class MakeWorker>
   OrderedBatch(std::size_t count, unsigned threads, std::size_t ahead, MakeWorker make_worker)
-      : results_(count), ahead_(std::max<std::size_t>(1, ahead)) {
+      : OrderedBatch(count, threads, ahead, UINT64_MAX, nullptr, std::move(make_worker)) {}
+
+  template <class MakeWorker>
+  OrderedBatch(std::size_t count, unsigned threads, std::size_t ahead, std::uint64_t held_limit,
+               std::function<std::uint64_t(const Result&)> weigh, MakeWorker make_worker)
+      : results_(count), ahead_(std::max<std::size_t>(1, ahead)), held_limit_(held_limit), weigh_(std::move(weigh)) {
     const std::size_t wanted = std::min<std::size_t>(threads, count);
     threads_.reserve(wanted);
     for (std::size_t t = 0; t < wanted && count > 0; ++t) {
@@ -383,8 +395,14 @@ class OrderedBatch {
     std::optional<Result> r = std::move(results_[i]);
     results_[i].reset();
     ++given_;
+    const bool was_full = held_ >= held_limit_;
+    if (weigh_) held_ -= std::min(held_, weigh_(*r));
+    const bool opened = was_full && held_ < held_limit_;
     lock.unlock();
-    room_.notify_one();  // room for one more item: waking every worker for it cost the consumer a wake each
+    // Room for one more item: waking every worker for it cost the consumer a
+    // wake each.  Room by weight may be room for many.
+    if (opened) room_.notify_all();
+    else room_.notify_one();
     return r;
   }
   std::optional<Result> Next() {
@@ -420,7 +438,11 @@ class OrderedBatch {
 
   bool Take(std::size_t* i) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return stop_ || taken_ == results_.size() || taken_ < given_ + ahead_; });
+    // The awaited item is always taken: the results' weight waits for it.
+    room_.wait(lock, [&] {
+      return stop_ || taken_ == results_.size() ||
+             (taken_ < given_ + ahead_ && (held_ < held_limit_ || taken_ == given_));
+    });
     if (stop_ || taken_ == results_.size()) return false;
     *i = taken_++;
     if (taken_ == results_.size()) {
@@ -431,8 +453,10 @@ class OrderedBatch {
   }
 
   void Put(std::size_t i, Result&& r) {
+    const std::uint64_t weight = weigh_ ? weigh_(r) : 0;
     {
       std::lock_guard lock(mutex_);
+      held_ += weight;
       results_[i] = std::move(r);
       ++done_;
       latest_ = i;
@@ -443,6 +467,8 @@ class OrderedBatch {
 
   std::vector<std::optional<Result>> results_;
   const std::size_t ahead_;
+  const std::uint64_t held_limit_;
+  const std::function<std::uint64_t(const Result&)> weigh_;  // none: the lead alone bounds the results
   std::function<Result(std::size_t)> inline_;  // no thread started: Next runs the items
   std::mutex mutex_;
   std::condition_variable room_;      // workers wait here for room ahead of the consumer
@@ -451,6 +477,7 @@ class OrderedBatch {
   std::size_t given_ = 0;
   std::size_t done_ = 0;
   std::size_t latest_ = 0;
+  std::uint64_t held_ = 0;  // the weight of the results not handed out
   bool stop_ = false;
   bool consumer_waits_ = false;
   bool woken_ = false;
