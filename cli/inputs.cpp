@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -251,6 +253,48 @@ struct InputIndex {
 // Whether a job is read from a file the checks know.
 bool Checked(const Job& job) { return job.failure.empty() && job.path != "-"; }
 
+// What the calls on one listed path found: its entry, the file or folder it
+// leads to, and (beside the inputs) its output's entry.
+struct Looked {
+  PathId input, output;
+  bool target_exists = false;
+  struct stat target {};
+};
+
+void LookUpOne(const InputOptions& options, const std::string& path, Looked& look) {
+  if (path == "-") return;
+  look.input.entry_exists = ::lstat(path.c_str(), &look.input.entry) == 0;
+  look.target = look.input.entry;
+  look.target_exists =
+      look.input.entry_exists && (!S_ISLNK(look.target.st_mode) || ::stat(path.c_str(), &look.target) == 0);
+  if (options.mirror || (look.target_exists && S_ISDIR(look.target.st_mode))) return;
+  look.output.entry_exists = ::lstat(OutputName(path).c_str(), &look.output.entry) == 0;
+}
+
+// The listed paths looked up on up to options.threads threads: on a run of
+// thousands these calls were the larger part of what no worker shares.
+std::vector<Looked> LookUp(const InputOptions& options, const std::vector<std::string>& paths) {
+  constexpr std::size_t kPerThread = 256;  // fewer are quicker than a thread's start
+  std::vector<Looked> looked(paths.size());
+  const std::size_t threads =
+      std::max<std::size_t>(1, std::min<std::size_t>(options.threads, paths.size() / kPerThread));
+  const std::size_t slice = (paths.size() + threads - 1) / threads;
+  auto run = [&](std::size_t from) {
+    for (std::size_t i = from; i < std::min(paths.size(), from + slice); ++i) LookUpOne(options, paths[i], looked[i]);
+  };
+  std::vector<std::thread> helpers;
+  std::size_t from = slice;
+  try {
+    for (; from < paths.size(); from += slice) helpers.emplace_back(run, from);
+  } catch (const std::exception&) {
+    // No more threads (or no memory for one): this one does the rest.
+    for (; from < paths.size(); from += slice) run(from);
+  }
+  run(0);
+  for (auto& helper : helpers) helper.join();
+  return looked;
+}
+
 }  // namespace
 
 bool HasSourceSuffix(const std::string& name) {
@@ -355,28 +399,29 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
   walked.reserve(options.paths.size());
   Walker walker{options, listed, walked, skipped, {}, {}};
   // Beside each listed path, what its lstat gave: the one call that tells a
-  // folder from a file is also its identity's (these calls are the part of
-  // a large run that no thread shares).
-  std::vector<std::pair<std::size_t, PathId>> entries;
-  for (const std::string& path : options.paths) {
+  // folder from a file is also its identity's; and its output's beside it.
+  const std::vector<Looked> looked = LookUp(options, options.paths);
+  std::vector<std::pair<std::size_t, const Looked*>> entries;
+  for (std::size_t k = 0; k < options.paths.size(); ++k) {
+    const std::string& path = options.paths[k];
     if (path == "-") {
       walker.Add(path, options.mirror ? MirrorPath(path) : std::string());
       continue;
     }
-    PathId entry;
-    entry.entry_exists = ::lstat(path.c_str(), &entry.entry) == 0;
-    struct stat st = entry.entry;
-    const bool exists = entry.entry_exists && (!S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) == 0);
-    if (options.walk && exists && S_ISDIR(st.st_mode)) {
-      walker.Walk(path, "", st);
+    const Looked& look = looked[k];
+    if (options.walk && look.target_exists && S_ISDIR(look.target.st_mode)) {
+      walker.Walk(path, "", look.target);
     } else {
-      entries.emplace_back(listed.size(), std::move(entry));
+      entries.emplace_back(listed.size(), &look);
       walker.Add(path, options.mirror ? MirrorPath(path) : std::string());
     }
   }
 
   std::vector<Job> jobs;
   std::vector<PathId> input_ids, output_ids;
+  jobs.reserve(listed.size());
+  input_ids.reserve(listed.size());
+  output_ids.reserve(listed.size());
   Identities identity;
   for (const auto& [folder, key] : walker.folders) identity.Known(folder, key);
   std::unordered_set<std::string> seen;
@@ -385,16 +430,16 @@ std::vector<Job> CollectJobs(const InputOptions& options, std::vector<std::strin
   for (std::size_t i = 0; i < listed.size(); ++i) {
     Job& job = listed[i];
     PathId input = std::move(walked[i]);
-    const PathId* known = nullptr;
-    if (entry != entries.end() && entry->first == i) known = &(entry++)->second;
+    const Looked* known = nullptr;
+    if (entry != entries.end() && entry->first == i) known = (entry++)->second;
     if (job.path != "-") {
-      if (input.key.empty()) input = identity(job.path, known);
+      if (input.key.empty()) input = identity(job.path, known != nullptr ? &known->input : nullptr);
       if (!seen.insert(input.key).second) continue;
     }
     PathId output;
     if (job.failure.empty()) {
       // Beside the inputs the output's identity serves the check below too.
-      if (!options.mirror) output = identity(job.output);
+      if (!options.mirror) output = identity(job.output, known != nullptr ? &known->output : nullptr);
       const std::string key = options.mirror ? fs::path(job.output).lexically_normal().string() : output.key;
       auto [it, fresh] = claimed.emplace(key, job.path);
       if (!fresh) job.failure = "output " + job.shown_output + " is already written for " + it->second;

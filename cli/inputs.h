@@ -31,6 +31,7 @@ struct InputOptions {
   bool has_skip = false;
   unsigned shard = 0, shards = 0;  // keep the shard-th of shards slices (1-based); 0: all
   bool writes = true;              // documents are written (not --stdout, not --xpath)
+  unsigned threads = 1;            // the threads that may look the listed paths up
 };
 
 // The jobs for options.  A path seen again is dropped; an input whose output

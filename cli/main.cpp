@@ -515,6 +515,7 @@ int Main(int argc, char** argv) {
   input_options.follow = c.follow;
   input_options.walk = !c.to_stdout;
   input_options.writes = !c.to_stdout && c.xpath.empty();
+  input_options.threads = c.jobs;
   if (Stop stop = OpenOutputFolder(c, settings, input_options)) return *stop;
   const OutputFolder close_folder{settings};
   std::vector<Job> jobs;

@@ -144,6 +144,37 @@ TEST(Paths, NoOutputReplacesAnInputOfTheRun) {
   }
 }
 
+TEST(Paths, ALongListLookedUpOnManyThreadsFindsTheSameClashesAsOne) {
+  // The paths of a long list are looked up in slices on several threads:
+  // a clash in any slice, with an input of any other, is found all the same.
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < 1200; ++i) {
+    dir.Write("s/f" + std::to_string(i) + ".vb", kClean);
+    list += "s/f" + std::to_string(i) + ".vb\n";
+  }
+  // A late input whose output is an early input (a hard link); then an
+  // earlier input again, spelled otherwise, a folder and a missing file.
+  fs::create_hard_link(dir.path() / "s/f3.vb", dir.path() / "s/f1100.xml");
+  dir.Write("sub/g.vb", kClean);
+  list += "./s/f7.vb\nsub\nmissing.vb\n";
+  dir.Write("list", list);
+  std::string told[2];
+  for (int k = 0; k < 2; ++k) {
+    const ToolRun run = RunTool(dir, std::string("-q --report r.json --files-from list -j ") + (k == 0 ? "1" : "8"));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "quilvane: s/f1100.vb: output s/f1100.xml would replace the input s/f3.vb\n")) << run.err;
+    EXPECT_TRUE(Has(run.err, "quilvane: missing.vb: Could not open input file.")) << run.err;
+    EXPECT_FALSE(Has(run.err, "./s/f7.vb")) << run.err;  // dropped as a path seen before
+    const auto lines = JsonLines(ReadAll((dir.path() / "r.json").string()));
+    ASSERT_EQ(lines.size(), 1202u);  // 1200, sub/g.vb, missing.vb
+    EXPECT_EQ(lines[1200]["path"], "sub/g.vb");
+    told[k] = run.err;
+  }
+  EXPECT_EQ(told[0], told[1]);
+  EXPECT_EQ(ReadAll((dir.path() / "s/f3.vb").string()), kClean);
+}
+
 // ---- the report ------------------------------------------------------------
 
 TEST(Paths, AReportThatWouldReplaceAnInputOrADocumentIsAUsageError) {
