@@ -19,7 +19,14 @@ Text Actions::J(std::initializer_list<Piece> pieces) {
 }
 
 Text Actions::line_number() {
-  return line_number_attribute(ctx.pool, ctx.scanner.lineno() + ctx.line_bias);
+  // The elements of one line ask for it one after another: made once.
+  const int line = ctx.scanner.lineno() + ctx.line_bias;
+  if (line_text_ == nullptr || line != line_ || ctx.pool.frees() != line_frees_) {
+    line_text_ = line_number_attribute(ctx.pool, line);
+    line_ = line;
+    line_frees_ = ctx.pool.frees();
+  }
+  return line_text_;
 }
 
 Text Actions::cdata(Text text) { return qv::cdata(ctx.pool, text); }

@@ -141,6 +141,12 @@ class Actions {
   static void add_child(Text*, std::size_t&, const char (&)[N]) {}
   static void add_child(Text* children, std::size_t& n, Text text) { children[n++] = text; }
 
+  // The last line-number attribute made, its line, and the pool's frees
+  // then (a new translation makes it again).
+  Text line_text_ = nullptr;
+  int line_ = 0;
+  std::uint64_t line_frees_ = 0;
+
   // open + part + close, or "" when part is null.
   Text optional_element(Text part, Piece open, Piece close);
 };

@@ -37,14 +37,15 @@ Text type_from_type_character(TextPool& pool, Text declared, Text identifier) {
   return pool.literal(type_element_for(pool.view(identifier)));
 }
 
-// One short copy, kept once for all the elements of its line.
+// One short copy; its caller keeps it for the elements of its line (each
+// line has its own, so sharing copies would only fill the pool's table).
 Text line_number_attribute(TextPool& pool, int lineno) {
   constexpr std::string_view kOpen = " LineNumber='";
   char buf[kOpen.size() + 16];
   std::memcpy(buf, kOpen.data(), kOpen.size());
   char* end = std::to_chars(buf + kOpen.size(), buf + sizeof buf - 1, lineno - 1).ptr;
   *end++ = '\'';
-  return pool.copy(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+  return pool.copy_unshared(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 Text strip_type_names(TextPool& pool, Text text, Text replacement) {

@@ -312,6 +312,7 @@ struct TextPool::Impl {
   Arena arena;
   InternTable interned;
   std::uint64_t copied = 0;
+  std::uint64_t frees = 0;
   // Reused by every read of a rope, so that reading does not allocate.
   std::vector<Reader::Frame> stack;
   std::vector<WalkFrame> walk;
@@ -502,6 +503,16 @@ std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<
 
 TextPool::TextPool() : impl_(std::make_unique<Impl>()) {}
 TextPool::~TextPool() = default;
+
+Text TextPool::copy_unshared(std::string_view bytes) {
+  TextNode* node = impl_->header(bytes.size() + 1);
+  auto* data = reinterpret_cast<char*>(node + 1);
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  data[bytes.size()] = '\0';
+  impl_->copied += bytes.size();
+  *node = TextNode{bytes.size(), data, 0, 0};
+  return node;
+}
 
 Text TextPool::copy(std::string_view bytes) {
   const bool short_text = bytes.size() <= InternTable::kLongest;
@@ -873,6 +884,7 @@ std::string TextPool::flatten(Text t) const {
 }
 
 void TextPool::free_all() {
+  ++impl_->frees;
   impl_->arena.reset();
   impl_->interned.reset();
   impl_->forget_runs();
@@ -904,6 +916,8 @@ TextPool::Census TextPool::census(Text t) const {
 }
 
 std::uint64_t TextPool::bytes_copied() const { return impl_->copied; }
+
+std::uint64_t TextPool::frees() const { return impl_->frees; }
 
 std::size_t TextPool::capacity() const { return impl_->arena.capacity(); }
 

@@ -61,6 +61,9 @@ class TextPool {
   // A pooled copy of bytes (pool_strdup); identical short copies of one
   // translation share one text.
   Text copy(std::string_view bytes);
+  // A pooled copy that is not kept for sharing: for short texts that are
+  // made once each and would only fill the table of shared copies.
+  Text copy_unshared(std::string_view bytes);
   // A text standing for bytes of static storage (or bytes that otherwise
   // outlive free_all()), without copying them.
   Text literal(std::string_view static_bytes);
@@ -96,6 +99,9 @@ class TextPool {
   std::string flatten(Text t) const;
   // Releases every text of the translation (mm_free_all).
   void free_all();
+  // How many times free_all() has run: a text kept by a caller is valid
+  // while this stays the same.
+  std::uint64_t frees() const;
 
   // Marks (source positions): a mark is a number > 0 that a text node carries
   // and that the marked walk reports around the node's bytes.  Plain reads

@@ -45,6 +45,23 @@ TEST_F(ActionsTest, InternalErrorCountsAndQuotesTheTokenText) {
   EXPECT_EQ(ctx_.error_count, 2);
 }
 
+// The elements of a line share its attribute; another line, or the same
+// line after the pool was freed, gets its own.
+TEST_F(ActionsTest, LineNumberAttributeIsMadeOncePerLine) {
+  scan("a\nb\n", 2);
+  const Text first = actions_.line_number();
+  EXPECT_EQ(str(first), " LineNumber='1'");
+  EXPECT_EQ(actions_.line_number(), first);
+  scan("a\nb\nc\n", 4);
+  EXPECT_EQ(str(actions_.line_number()), " LineNumber='2'");
+  ctx_.clear();
+  scan("a\nb\nc\n", 4);
+  const Text again = actions_.line_number();
+  EXPECT_EQ(str(again), " LineNumber='2'");
+  ctx_.pool.copy(std::string(64, 'x'));  // whatever the freed arena held is gone
+  EXPECT_EQ(str(actions_.line_number()), " LineNumber='2'");
+}
+
 TEST_F(ActionsTest, NumericLiteralParts) {
   SemanticValue full;
   full.sign() = text("-");
