@@ -282,7 +282,12 @@ int main(int argc, char** argv) {
   }
   separate += "wait";
   commands.push_back({"/bin/sh", "-c", separate});
+  // The speed-ups hold only beside the load the machine carried meanwhile:
+  // other work takes cores from the widest batch and from its ceiling alike.
+  double before_batch[3] = {}, after_batch[3] = {};
+  getloadavg(before_batch, 3);
   const std::vector<Run> batch_runs = Interleaved(5, commands);
+  getloadavg(after_batch, 3);
   const Run& one = batch_runs[0];
   const std::string batch_name = "batch of 2000 (" + std::to_string(batch_bytes / 1024 / 1024) + " MB)";
   if (one.status != 0) {
@@ -301,6 +306,8 @@ int main(int argc, char** argv) {
         ceiling.status == 0 ? Fixed(ceiling_speedup, 2) : "exit " + std::to_string(ceiling.status), "", "");
     Row("batch of 2000: -j " + std::to_string(widest) + " / those processes",
         Fixed(ceiling.seconds / batch_runs[counts.size() - 1].seconds, 2), "", "");
+    Row("batch of 2000: load average before / after", Fixed(before_batch[0], 1) + " / " + Fixed(after_batch[0], 1),
+        "", "");
   }
   // The same batch at every core into an output folder, a first run (an
   // empty folder) and a re-run (every output there already, unchanged), on
