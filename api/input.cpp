@@ -15,11 +15,10 @@ namespace quilvane {
 
 namespace {
 
-bool Fail(ReadFailure* failure, bool opening, int code, std::string reason) {
-  failure->opening = opening;
-  failure->code = code;
-  failure->reason = std::move(reason);
-  return false;
+using Read = Result<std::size_t, ReadFailure>;
+
+Read Fail(bool opening, int code, std::string reason) {
+  return Read::Failed(ReadFailure{opening, code, std::move(reason)});
 }
 
 std::string TooLarge(std::uint64_t limit, const InputLimits& limits) {
@@ -66,21 +65,17 @@ Result<int, ReadFailure> OpenSource(const std::string& path) {
 
 namespace {
 
-bool ReadUpTo(const std::string& path, std::uint64_t limit, const InputLimits& limits, std::string& bytes,
-              ReadFailure* failure) {
+Read ReadUpTo(const std::string& path, std::uint64_t limit, const InputLimits& limits, std::string& bytes) {
   bytes.clear();
   const bool standard_input = path == "-";
   Result<int, ReadFailure> opened = OpenSource(path);
-  if (!opened.ok()) {
-    *failure = std::move(opened.failure());
-    return false;
-  }
+  if (!opened.ok()) return Read::Failed(std::move(opened.failure()));
   const int fd = opened.value();
   auto fail = [&](int code, std::string reason) {
     if (!standard_input) ::close(fd);
     bytes.clear();
     bytes.shrink_to_fit();
-    return Fail(failure, false, code, std::move(reason));
+    return Fail(false, code, std::move(reason));
   };
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(errno, std::strerror(errno));
@@ -123,7 +118,7 @@ bool ReadUpTo(const std::string& path, std::uint64_t limit, const InputLimits& l
     return fail(ENOMEM, "out of memory");
   }
   if (!standard_input) ::close(fd);
-  return true;
+  return bytes.size();
 }
 
 // Why a file of size bytes is refused, with the figures.
@@ -137,33 +132,35 @@ std::string OverBudget(std::uint64_t size, const PeakEstimate& estimate, std::ui
 
 }  // namespace
 
-bool ReadSource(const std::string& path, const InputLimits& limits, std::string& bytes, ReadFailure* failure) {
-  return ReadUpTo(path, limits.max_input_size, limits, bytes, failure);
+Read ReadSource(const std::string& path, const InputLimits& limits, std::string& bytes) {
+  return ReadUpTo(path, limits.max_input_size, limits, bytes);
 }
 
-bool ReadWithinBudget(const std::string& path, const InputLimits& limits, const PeakEstimate& estimate,
-                      BudgetShare& share, std::string& bytes, ReadFailure* failure) {
+Read ReadWithinBudget(const std::string& path, const InputLimits& limits, const PeakEstimate& estimate,
+                      BudgetShare& share, std::string& bytes) {
   const std::uint64_t budget = share.budget().limit();
   std::uint64_t read_limit = limits.max_input_size;
   struct stat st {};
   const bool sized = path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (sized && static_cast<std::uint64_t>(st.st_size) <= read_limit) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (estimate.First(size) > budget) return Fail(failure, false, ENOMEM, OverBudget(size, estimate, budget, limits));
+    if (estimate.First(size) > budget) return Fail(false, ENOMEM, OverBudget(size, estimate, budget, limits));
     share.Set(estimate.First(size));
   } else if (!sized) {
     share.Set(budget);
     read_limit = std::min(read_limit, estimate.LargestInput(budget));
   }
-  if (!ReadUpTo(path, read_limit, limits, bytes, failure)) {
-    if (!sized && read_limit < limits.max_input_size && failure->code == EFBIG) {
-      failure->code = ENOMEM;
-      failure->reason = OverBudget(read_limit + 1, estimate, budget, limits);
+  Read read = ReadUpTo(path, read_limit, limits, bytes);
+  if (!read.ok()) {
+    // A stream stopped by the budget's bound, not by the size limit.
+    if (!sized && read_limit < limits.max_input_size && read.failure().code == EFBIG) {
+      read.failure().code = ENOMEM;
+      read.failure().reason = OverBudget(read_limit + 1, estimate, budget, limits);
     }
-    return false;
+    return read;
   }
   share.Set(estimate.First(bytes.size()));
-  return true;
+  return read;
 }
 
 }  // namespace quilvane

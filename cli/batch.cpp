@@ -177,10 +177,8 @@ class Worker {
     if (!job.failure.empty()) return Fail(r, Shown(job) + ": " + job.failure);
     // The memory budget: a file starts only when its estimated peak fits in
     // what is left; one whose estimate alone is too large is never read.
-    quilvane::ReadFailure failure;
-    if (!quilvane::ReadWithinBudget(job.path, limits_, estimate_, share_, source_, &failure)) {
-      return Fail(r, Shown(job) + ": " + failure.Message());
-    }
+    const auto read = quilvane::ReadWithinBudget(job.path, limits_, estimate_, share_, source_);
+    if (!read.ok()) return Fail(r, Shown(job) + ": " + read.failure().Message());
     r.bytes_in = source_.size();
     // Reports and error lines go to a terminal: the name's control bytes are escaped there.
     const std::string name = Printable(Shown(job));

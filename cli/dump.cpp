@@ -17,9 +17,9 @@ int DumpTokens(const std::string& path, std::uint64_t max_input_size, bool exten
   std::string bytes;
   quilvane::InputLimits limits;
   limits.max_input_size = max_input_size;
-  quilvane::ReadFailure failure;
-  if (!quilvane::ReadSource(path, limits, bytes, &failure)) {
-    std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(failure.Message()).c_str());
+  const auto input = quilvane::ReadSource(path, limits, bytes);
+  if (!input.ok()) {
+    std::fprintf(stderr, "quilvane: %s: %s\n", Printable(path).c_str(), Printable(input.failure().Message()).c_str());
     return kExitFailure;
   }
   quilvane::Options options;

@@ -72,10 +72,9 @@ bool Quilvane::ReadData() {
   ctx_->file_name.set(inputFile);
   // Read whole as the tool reads it: devices refused, the tool's size limit.
   std::string bytes;
-  quilvane::ReadFailure failure;
-  const bool read = quilvane::ReadSource(inputFile, quilvane::InputLimits{}, bytes, &failure);
-  if (!read && !failure.opening) message = "Could not read input file.";
-  if (read) {
+  const auto read = quilvane::ReadSource(inputFile, quilvane::InputLimits{}, bytes);
+  if (!read.ok() && !read.failure().opening) message = "Could not read input file.";
+  if (read.ok()) {
     auto input = Input::from_string(std::move(bytes));
     message = "Could not read input file.";
     // The same path to a document as every other caller: its text is ready

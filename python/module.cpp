@@ -371,23 +371,27 @@ Limits MakeLimits(const py::object& max_input_size, const py::object& memory_lim
 // One file read within the limits and translated, on a worker's translator
 // (none: on one of its own); with a document buffer, the document goes
 // there instead of into the result.
-bool ReadAndTranslate(quilvane::Translator* translator, const std::string& file, const Limits& limits,
-                      quilvane::BudgetShare& share, const quilvane::Options& options, Result& r,
-                      quilvane::ReadFailure* failure, std::string* document = nullptr, bool* ascii = nullptr) {
+// The value: whether the document in the buffer is ASCII.
+quilvane::Result<bool, quilvane::ReadFailure> ReadAndTranslate(quilvane::Translator* translator,
+                                                               const std::string& file, const Limits& limits,
+                                                               quilvane::BudgetShare& share,
+                                                               const quilvane::Options& options, Result& r,
+                                                               std::string* document = nullptr) {
+  using Outcome = quilvane::Result<bool, quilvane::ReadFailure>;
   std::string source;
   const quilvane::PeakEstimate estimate;
   // A FIFO would block the open until a writer comes, past any Ctrl-C: it
   // is refused unopened (the tool reads one named as an argument).
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-    *failure = quilvane::ReadFailure{false, ESPIPE, "a FIFO, not a source file"};
-    return false;
+    return Outcome::Failed(quilvane::ReadFailure{false, ESPIPE, "a FIFO, not a source file"});
   }
-  if (!quilvane::ReadWithinBudget(file, limits.input, estimate, share, source, failure)) return false;
+  auto read = quilvane::ReadWithinBudget(file, limits.input, estimate, share, source);
+  if (!read.ok()) return Outcome::Failed(std::move(read.failure()));
+  bool ascii = true;
   if (document != nullptr) {
-    *ascii = true;
-    const quilvane::Sink into = [document, ascii](std::string_view bytes) {
-      *ascii = *ascii && IsAscii(bytes);  // while the run is in cache
+    const quilvane::Sink into = [document, &ascii](std::string_view bytes) {
+      ascii = ascii && IsAscii(bytes);  // while the run is in cache
       document->append(bytes);
       return true;
     };
@@ -401,7 +405,7 @@ bool ReadAndTranslate(quilvane::Translator* translator, const std::string& file,
   r.positions = options.positions;
   if (options.positions) r.source = std::move(source);
   r.encoding = options.encoding;
-  return true;
+  return ascii;
 }
 
 Result TranslateFile(const py::handle& path, const py::object& name, quilvane::Options options,
@@ -410,17 +414,16 @@ Result TranslateFile(const py::handle& path, const py::object& name, quilvane::O
   Result r;
   r.name = name.is_none() ? file : NameBytes(name);
   r.name_is_path = name.is_none();
-  quilvane::ReadFailure failure;
-  bool read = false;
+  quilvane::Result<bool, quilvane::ReadFailure> read = false;
   const SignalWatch watch(options);
   {
     py::gil_scoped_release unlocked;
     quilvane::MemoryBudget budget(limits.memory_limit);
     quilvane::BudgetShare share(&budget);
-    read = ReadAndTranslate(nullptr, file, limits, share, options, r, &failure);
+    read = ReadAndTranslate(nullptr, file, limits, share, options, r);
   }
   watch.RaiseIfStopped();
-  if (!read) RaiseOSError(failure, path);
+  if (!read.ok()) RaiseOSError(read.failure(), path);
   return r;
 }
 
@@ -642,8 +645,14 @@ class Batch {
         slot.result.name = batch_->files_[index];
         slot.result.name_is_path = true;
         slot.document = batch_->buffers_.Take();
-        slot.read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
-                                     slot.result, &slot.failure, &slot.document, &slot.ascii);
+        auto read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
+                                     slot.result, &slot.document);
+        slot.read = read.ok();
+        if (read.ok()) {
+          slot.ascii = read.value();
+        } else {
+          slot.failure = std::move(read.failure());
+        }
         std::size_t characters = slot.document.size();
         std::uint32_t largest = 127;
         if (slot.read && slot.result.t.ok() &&

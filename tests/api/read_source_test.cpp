@@ -24,8 +24,9 @@ TEST(ReadSource, ARegularFileIsReadIntoABufferOfItsSize) {
     const std::filesystem::path file = dir / ("f" + std::to_string(size) + ".vb");
     std::ofstream(file, std::ios::binary) << content;
     std::string bytes;
-    quilvane::ReadFailure failure;
-    ASSERT_TRUE(quilvane::ReadSource(file.string(), quilvane::InputLimits{}, bytes, &failure)) << failure.reason;
+    const auto read = quilvane::ReadSource(file.string(), quilvane::InputLimits{}, bytes);
+    ASSERT_TRUE(read.ok()) << read.failure().reason;
+    EXPECT_EQ(read.value(), size);
     EXPECT_EQ(bytes, content);
     // The string grown at the end would hold twice the file.
     if (size > 0) {
@@ -34,10 +35,12 @@ TEST(ReadSource, ARegularFileIsReadIntoABufferOfItsSize) {
     // A limit of exactly the size still admits the file; one byte less does not.
     quilvane::InputLimits exact;
     exact.max_input_size = size;
-    EXPECT_TRUE(quilvane::ReadSource(file.string(), exact, bytes, &failure)) << failure.reason;
+    EXPECT_TRUE(quilvane::ReadSource(file.string(), exact, bytes).ok());
     if (size > 0) {
       exact.max_input_size = size - 1;
-      EXPECT_FALSE(quilvane::ReadSource(file.string(), exact, bytes, &failure));
+      const auto refused = quilvane::ReadSource(file.string(), exact, bytes);
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.failure().code, EFBIG);
     }
   }
   // A FIFO has no size: it is read in steps to its end.
@@ -46,7 +49,6 @@ TEST(ReadSource, ARegularFileIsReadIntoABufferOfItsSize) {
   const std::string streamed(200000, 's');
   FILE* writer = nullptr;
   std::string bytes;
-  quilvane::ReadFailure failure;
   const pid_t child = fork();
   if (child == 0) {
     writer = std::fopen(fifo.c_str(), "w");
@@ -54,7 +56,8 @@ TEST(ReadSource, ARegularFileIsReadIntoABufferOfItsSize) {
     std::fclose(writer);
     _exit(0);
   }
-  EXPECT_TRUE(quilvane::ReadSource(fifo.string(), quilvane::InputLimits{}, bytes, &failure)) << failure.reason;
+  const auto read = quilvane::ReadSource(fifo.string(), quilvane::InputLimits{}, bytes);
+  EXPECT_TRUE(read.ok()) << read.failure().reason;
   EXPECT_EQ(bytes, streamed);
   int status = 0;
   waitpid(child, &status, 0);

@@ -190,7 +190,9 @@ Result<int, ReadFailure> OpenSource(const std::string& path);
 // Reads the whole of path into bytes; anything longer than limits'
 // max_input_size is refused, before it is read when its size is known.  A
 // call a signal interrupted is made again.
-bool ReadSource(const std::string& path, const InputLimits& limits, std::string& bytes, ReadFailure* failure);
+// The bytes go into the caller's buffer (reused from file to file); the
+// result is their count, or why they could not be read.
+Result<std::size_t, ReadFailure> ReadSource(const std::string& path, const InputLimits& limits, std::string& bytes);
 
 // "N bytes", "N KiB", ... exact, for messages.
 std::string SizeText(std::uint64_t bytes);
@@ -294,8 +296,9 @@ class BudgetShare {
 // the estimate from before the read on.  A stream's size is known only once
 // it is read: it holds the whole budget and reads no further than that
 // allows.
-bool ReadWithinBudget(const std::string& path, const InputLimits& limits, const PeakEstimate& estimate,
-                      BudgetShare& share, std::string& bytes, ReadFailure* failure);
+Result<std::size_t, ReadFailure> ReadWithinBudget(const std::string& path, const InputLimits& limits,
+                                                  const PeakEstimate& estimate, BudgetShare& share,
+                                                  std::string& bytes);
 
 // ---- The ordered batch -----------------------------------------------------
 
