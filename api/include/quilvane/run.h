@@ -308,7 +308,7 @@ Result<std::size_t, ReadFailure> ReadWithinBudget(const std::string& path, const
 // worker(index) for each item it takes; a worker must not throw (memory
 // running out is the failure of its item).  No item starts more than
 // `ahead` items past the one the consumer waits for, so a long list never
-// holds more results than that; with a weigh(result) function, no item but
+// holds more results than that (nor places for more); with a weigh(result) function, no item but
 // the awaited one starts either while the finished results not yet handed
 // out weigh held_limit bytes or more.  With threads 0, or when no thread can
 // be started, Next runs the items itself, on the consumer's thread (where a
@@ -335,7 +335,11 @@ class OrderedBatch {
   template <class MakeWorker>
   OrderedBatch(std::size_t count, unsigned threads, std::size_t ahead, std::uint64_t held_limit,
                std::function<std::uint64_t(const Result&)> weigh, MakeWorker make_worker)
-      : results_(count), ahead_(std::max<std::size_t>(1, ahead)), held_limit_(held_limit), weigh_(std::move(weigh)) {
+      : count_(count),
+        ahead_(std::max<std::size_t>(1, ahead)),
+        results_(std::min(count, ahead_)),
+        held_limit_(held_limit),
+        weigh_(std::move(weigh)) {
     const std::size_t wanted = std::min<std::size_t>(threads, count);
     threads_.reserve(wanted);
     for (std::size_t t = 0; t < wanted && count > 0; ++t) {
@@ -373,7 +377,7 @@ class OrderedBatch {
   template <class Tick>
   std::optional<Result> Next(Tick tick) {
     std::unique_lock lock(mutex_);
-    if (stop_ || given_ == results_.size()) return std::nullopt;
+    if (stop_ || given_ == count_) return std::nullopt;
     const std::size_t i = given_;
     if (inline_) {
       lock.unlock();
@@ -384,7 +388,7 @@ class OrderedBatch {
       latest_ = i;
       return r;
     }
-    while (!results_[i]) {
+    while (!Slot(i)) {
       if (stop_ && i >= taken_) return std::nullopt;  // cancelled before a worker took it
       consumer_waits_ = true;
       if (!woken_) finished_.wait_for(lock, std::chrono::milliseconds(100));
@@ -395,8 +399,8 @@ class OrderedBatch {
       tick(done, latest);
       lock.lock();
     }
-    std::optional<Result> r = std::move(results_[i]);
-    results_[i].reset();
+    std::optional<Result> r = std::move(Slot(i));
+    Slot(i).reset();
     ++given_;
     const bool was_full = held_ >= held_limit_;
     if (weigh_) held_ -= std::min(held_, weigh_(*r));
@@ -443,12 +447,12 @@ class OrderedBatch {
     std::unique_lock lock(mutex_);
     // The awaited item is always taken: the results' weight waits for it.
     room_.wait(lock, [&] {
-      return stop_ || taken_ == results_.size() ||
+      return stop_ || taken_ == count_ ||
              (taken_ < given_ + ahead_ && (held_ < held_limit_ || taken_ == given_));
     });
-    if (stop_ || taken_ == results_.size()) return false;
+    if (stop_ || taken_ == count_) return false;
     *i = taken_++;
-    if (taken_ == results_.size()) {
+    if (taken_ == count_) {
       lock.unlock();
       room_.notify_all();  // nothing left: the waiting workers stop
     }
@@ -460,7 +464,7 @@ class OrderedBatch {
     {
       std::lock_guard lock(mutex_);
       held_ += weight;
-      results_[i] = std::move(r);
+      Slot(i) = std::move(r);
       ++done_;
       latest_ = i;
       if (!consumer_waits_) return;
@@ -468,8 +472,13 @@ class OrderedBatch {
     finished_.notify_one();  // only the consumer waits for a finished item
   }
 
-  std::vector<std::optional<Result>> results_;
+  // The items between the consumer's and the lead's end are never more than
+  // ahead_: each has its own place in a ring of that many.
+  std::optional<Result>& Slot(std::size_t i) { return results_[i % results_.size()]; }
+
+  const std::size_t count_;
   const std::size_t ahead_;
+  std::vector<std::optional<Result>> results_;
   const std::uint64_t held_limit_;
   const std::function<std::uint64_t(const Result&)> weigh_;  // none: the lead alone bounds the results
   std::function<Result(std::size_t)> inline_;  // no thread started: Next runs the items
