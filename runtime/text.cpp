@@ -213,6 +213,7 @@ constexpr std::array<char, 256> kBytes = [] {
 class InternTable {
  public:
   static constexpr std::size_t kLongest = 32;
+  static constexpr std::size_t kMostKept = std::size_t{1} << 16;
 
   // The text already holding bytes, or null after making room for it at slot.
   const TextNode* find(std::string_view bytes, std::uint32_t hash, std::size_t& slot) const {
@@ -235,6 +236,10 @@ class InternTable {
   }
 
   void insert(const TextNode* text, std::uint32_t hash, std::size_t slot) {
+    // A table past the caches costs each copy a miss: beyond this many texts
+    // the later ones are copied without being kept (the early, common ones
+    // are found still).
+    if (live_ >= kMostKept) return;
     if ((live_ + 1) * 2 > slots_.size()) {
       grow();
       std::string_view bytes(text->flat, text->length);

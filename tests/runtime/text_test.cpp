@@ -356,6 +356,23 @@ TEST(TextPool, IdenticalShortCopiesAreKeptOnce) {
   EXPECT_EQ(pool.bytes_copied(), copied + 7 + 200 + 7);
 }
 
+// The table of kept copies stops growing (past the caches every look-up
+// missed): the texts kept first are still found, later ones are copied.
+TEST(TextPool, KeptCopiesStopAtABoundAndTheEarlyOnesStayFound) {
+  TextPool pool;
+  Text first = pool.copy("Integer");
+  std::vector<Text> later;
+  for (int i = 0; i < 200000; ++i) later.push_back(pool.copy("n" + std::to_string(i)));
+  EXPECT_EQ(pool.copy("Integer"), first);
+  EXPECT_EQ(pool.copy("n1"), later[1]);
+  EXPECT_NE(pool.copy("n199999"), later.back()) << "a copy past the bound is not kept";
+  for (int i = 0; i < 200000; i += 9973) EXPECT_EQ(pool.view(later[static_cast<std::size_t>(i)]), "n" + std::to_string(i));
+  // The bound is per translation.
+  pool.free_all();
+  Text again = pool.copy("n199999");
+  EXPECT_EQ(pool.copy("n199999"), again);
+}
+
 TEST(TextPool, FreeAllKeepsCapacityForTheNextTranslation) {
   TextPool pool;
   Built first = build_list(pool, 20000, true);
