@@ -229,38 +229,29 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
   while (!stack.empty()) {
     const TextNode* node = stack.back().node;
     std::uint32_t next = stack.back().next;
-    if (node->shaped()) [[unlikely]] {
-      // Plain translations make these; the same walk, part by part.
-      const TextShape* shape = node->shape();
-      std::uint32_t child = 0;
-      for (std::uint32_t k = 0; k < next; ++k) child += shape->parts[k].size == detail::kChild ? 1 : 0;
-      while (next < shape->count && shape->parts[next].size != detail::kChild) {
-        v.bytes(static_cast<const char*>(shape->parts[next].ptr), shape->parts[next].size);
-        ++next;
-      }
-      if (next == shape->count) {
-        const std::uint32_t id = node->spare & detail::kMarkIds;
-        stack.pop_back();
-        if (id != 0) v.end(id);
-        continue;
-      }
-      stack.back().next = next + 1;
-      enter(node->children()[child]);
-      continue;
-    }
-    const detail::TextPart* parts = node->parts();
+    // A shaped node (plain translations make these) keeps its runs in its
+    // shape and its children apart; the same sweep serves both.
+    const bool shaped = node->shaped();
+    const detail::TextPart* parts = shaped ? node->shape()->parts : node->parts();
+    const std::uint32_t count = shaped ? node->shape()->count : node->count;
     // The node's runs in one sweep, up to its next child.
-    while (next < node->count && parts[next].size != detail::kChild) {
+    while (next < count && parts[next].size != detail::kChild) {
       v.bytes(static_cast<const char*>(parts[next].ptr), parts[next].size);
       ++next;
     }
-    if (next == node->count) {
+    if (next == count) {
       const std::uint32_t id = node->spare & detail::kMarkIds;
       stack.pop_back();
       if (id != 0) v.end(id);
       continue;
     }
     stack.back().next = next + 1;
+    if (shaped) [[unlikely]] {
+      std::uint32_t child = 0;
+      for (std::uint32_t k = 0; k < next; ++k) child += parts[k].size == detail::kChild ? 1 : 0;
+      enter(node->children()[child]);
+      continue;
+    }
     // The next child's children too, read while this child is walked.
     for (std::uint32_t k = next + 1; k < node->count; ++k) {
       if (parts[k].size != detail::kChild) continue;
