@@ -24,6 +24,7 @@ namespace {
 namespace alloc = qv::testing::alloc;
 using qv::testing::Batch;
 using qv::testing::BatchSetup;
+using qv::testing::Existing;
 using qv::testing::Golden;
 using qv::testing::GoldenCase;
 using qv::testing::GoldenCases;
@@ -190,6 +191,17 @@ TEST(AllocationFailure, EveryAllocationOfABatchBesideItsInputsWithVerify) {
   setup.report = false;
   setup.verify = true;
   EveryAllocationOfBatch(setup, "beside, --verify");
+  ExpectNoLeak();
+}
+
+// Outputs there already that differ from their documents: compared as
+// written, then written anew from the first difference; a failed file keeps
+// its old output.
+TEST(AllocationFailure, EveryAllocationOfABatchOverOutputsThatDiffer) {
+  BatchSetup setup;
+  setup.inputs = qv::testing::BatchInputs();
+  setup.existing = Existing::Differing;
+  EveryAllocationOfBatch(setup, "-o, --report, outputs differing");
   ExpectNoLeak();
 }
 

@@ -145,6 +145,14 @@ std::vector<Golden> LargerBatchInputs() {
   return inputs;
 }
 
+Golden LargeInput() {
+  Golden g = GoldenCase("types/enums.vb");
+  g.rel = "large/enums.vb";
+  const std::string one = g.source;
+  while (g.source.size() < 64 * 1024) g.source += one;
+  return g;
+}
+
 std::vector<unsigned> ThreadCounts() { return LongRun() ? std::vector<unsigned>{1, 2, 3} : std::vector<unsigned>{2}; }
 
 int Rounds() { return LongRun() ? 3 : 1; }
@@ -165,6 +173,21 @@ Batch::Batch(BatchSetup setup) : setup_(std::move(setup)) {
     for (const std::string& r : quilvane::translate(g.source, "src/" + g.rel, g.options).reports) reports += r;
     reports_.push_back(reports);
   }
+  if (setup_.existing != Existing::None) {
+    const BatchResult fresh = Run();
+    for (std::size_t i = 0; i < setup_.inputs.size(); ++i) {
+      const std::string out = OutputPath(i);
+      const auto doc = fresh.files.find(out);
+      if (doc == fresh.files.end() || doc->second.size() < 2) std::abort();
+      std::string old = doc->second;
+      if (setup_.existing == Existing::Differing) {
+        if (i % 3 == 0) old[old.size() * 3 / 4] ^= 0x20;
+        if (i % 3 == 1) old += "<!-- more -->\n";
+        if (i % 3 == 2) old.resize(old.size() / 2);
+      }
+      old_[out] = old;
+    }
+  }
   baseline_ = Run();
 }
 
@@ -180,6 +203,7 @@ BatchResult Batch::Run(const std::function<void()>& arm, const std::function<voi
     if (entry.is_regular_file() && entry.path().extension() != ".vb") fs::remove(entry.path());
   }
   fs::remove_all(dir_.path() / "out");
+  for (const auto& [rel, bytes] : old_) dir_.Write(rel, bytes);
 
   cli::RunSettings settings;
   settings.options = setup_.inputs.front().options;
@@ -285,6 +309,14 @@ std::string Batch::Explain(const BatchResult& run, const std::string& reason, bo
   for (std::size_t i = 0; i < setup_.inputs.size(); ++i) {
     const std::string in = InputPath(i), out = OutputPath(i);
     const auto doc = run.files.find(out);
+    const auto old = old_.find(out);
+    const bool kept = doc != run.files.end() && old != old_.end() && doc->second == old->second;
+    if (kept && (report_refused || whole_run_failed || failure_for(in) || failure_for(out))) {
+      // The failed file (or run) left the output as it was.
+      failed[i] = true;
+      ++failures;
+      continue;
+    }
     if (doc != run.files.end()) {
       if (doc->second != baseline_.files.at(out)) problems << out << ": a document that is not the baseline's; ";
       if (named(in) || named(out)) problems << out << ": written, yet told as a failure; ";
@@ -293,6 +325,7 @@ std::string Batch::Explain(const BatchResult& run, const std::string& reason, bo
     }
     failed[i] = true;
     ++failures;
+    if (old != old_.end()) problems << out << ": the output there before the run is gone; ";
     if (!report_refused && !whole_run_failed && !failure_for(in) && !failure_for(out)) {
       problems << in << ": no document, and no message naming it with \"" << reason << "\"; ";
     }
@@ -329,7 +362,10 @@ std::string Batch::Explain(const BatchResult& run, const std::string& reason, bo
   if (run.status != status) problems << "exit status " << run.status << " with " << failures << " failures; ";
   const std::string count = " " + std::to_string(failures) + (failures == 1 ? " failure" : " failures");
   const std::string files = "quilvane: " + std::to_string(setup_.inputs.size()) + " files, ";
-  const bool counted = std::any_of(err_lines.begin(), err_lines.end(), [&](const std::string& line) {
+  const std::regex unchanged(", [0-9]+ unchanged$");
+  const bool counted = std::any_of(err_lines.begin(), err_lines.end(), [&](std::string line) {
+    // Outputs left as they were are counted after the failures.
+    line = std::regex_replace(line, unchanged, "");
     return StartsWith(line, files) && line.size() >= count.size() &&
            line.compare(line.size() - count.size(), count.size(), count) == 0;
   });

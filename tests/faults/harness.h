@@ -34,11 +34,19 @@ bool LongRun();
 // batch takes twelve.
 std::vector<Golden> BatchInputs();
 std::vector<Golden> LargerBatchInputs();
+// A case whose document is larger than the writer's buffer (over 256 KiB),
+// so that an output is compared and copied in more than one part.
+Golden LargeInput();
 // The -j of the batches: 2; the long run also 1 and 3.
 std::vector<unsigned> ThreadCounts();
 // How often each failure is tried (threads meet differently each time): 1;
 // the long run 3.
 int Rounds();
+
+// What each output holds before every run: nothing, its document already,
+// or bytes that differ from its document (a byte changed three quarters in,
+// a longer file, a shorter one, in turn).
+enum class Existing { None, Equal, Differing };
 
 struct BatchSetup {
   std::vector<Golden> inputs;  // copied to src/<area>/<case>.vb
@@ -46,6 +54,7 @@ struct BatchSetup {
   bool output_dir = true;  // -o out; otherwise beside the inputs
   bool report = true;      // --report r.jsonl
   bool verify = false;     // --verify: the document is held whole, then written
+  Existing existing = Existing::None;
 };
 
 struct BatchResult {
@@ -63,7 +72,9 @@ class Batch {
   BatchResult Run(const std::function<void()>& arm = {}, const std::function<void()>& disarm = {});
   // The run's faults are all explained: every input has its exact document
   // or a failure message that names it and ends in reason; nothing partial,
-  // no temporary file; the report is exact or failed in the same way; the
+  // no temporary file, and an output there before the run is either the new
+  // document or, for a failed file, still what it was; the report is exact
+  // or failed in the same way; the
   // exit status and the failure count agree.  "" when they are, otherwise
   // what is wrong.  The run must equal the baseline when no fault fired,
   // and must fail something when must_fail.
@@ -77,6 +88,7 @@ class Batch {
   TempDir dir_;
   BatchResult baseline_;
   std::vector<std::string> reports_;  // each input's syntax-error reports, as standard error shows them
+  std::map<std::string, std::string> old_;  // the outputs put there before each run
 };
 
 // Whether got is want, or want with syntax-error messages replaced by the

@@ -12,6 +12,7 @@
 
 extern "C" {
 ssize_t __real_read(int fd, void* buffer, std::size_t size);
+ssize_t __real_pread(int fd, void* buffer, std::size_t size, off_t at);
 ssize_t __real_write(int fd, const void* buffer, std::size_t size);
 int __real_open(const char* path, int flags, ...);
 int __real_openat(int dirfd, const char* path, int flags, ...);
@@ -93,6 +94,13 @@ mode_t ModeOf(int flags, va_list args) {
 extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t size) {
   if (const int e = Failure(Call::Read)) return errno = e, -1;
   return __real_read(fd, buffer, size);
+}
+
+// A read at an offset (an existing output compared with the new document)
+// counts as a read.
+extern "C" ssize_t __wrap_pread(int fd, void* buffer, std::size_t size, off_t at) {
+  if (const int e = Failure(Call::Read)) return errno = e, -1;
+  return __real_pread(fd, buffer, size, at);
 }
 
 extern "C" ssize_t __wrap_write(int fd, const void* buffer, std::size_t size) {

@@ -1,5 +1,5 @@
 // System-call failure on demand, for the test binaries that link
-// io_hook.cpp: read, write, open, close and rename are wrapped at link time
+// io_hook.cpp: read (and pread), write, open, close and rename are wrapped at link time
 // (-Wl,--wrap) in the project's own code, counted on every thread, and the
 // Nth call of one kind fails once with a chosen errno.
 #pragma once

@@ -20,6 +20,7 @@ namespace {
 namespace io = qv::testing::io;
 using qv::testing::Batch;
 using qv::testing::BatchSetup;
+using qv::testing::Existing;
 using qv::testing::LongRun;
 using qv::testing::Rounds;
 using qv::testing::ThreadCounts;
@@ -48,8 +49,11 @@ long EveryCallOfBatch(BatchSetup setup, const char* what) {
     std::string calls;
     for (const io::Call call : kCalls) {
       const long count = counts[static_cast<int>(call)];
-      // Each file is read, written, opened, closed and renamed at least once.
-      EXPECT_GE(count, static_cast<long>(setup.inputs.size())) << io::Name(call) << ": the hook is not in place";
+      // Each file is read, written, opened, closed and renamed at least once;
+      // over outputs that hold their documents, only the report is written.
+      const bool report_only = setup.existing == Existing::Equal && (call == io::Call::Write || call == io::Call::Rename);
+      EXPECT_GE(count, report_only ? 1L : static_cast<long>(setup.inputs.size()))
+          << io::Name(call) << ": the hook is not in place";
       calls += std::string(calls.empty() ? "" : ", ") + std::to_string(count) + " " + io::Name(call);
       for (long n = 1; n <= count; ++n) {
         for (const int error : kErrors) {
@@ -59,8 +63,12 @@ long EveryCallOfBatch(BatchSetup setup, const char* what) {
             points += fired;
             // An interrupted call is retried: the run is the baseline's.  Any
             // other failure fails something, but the close of a file that was
-            // only read, which loses nothing.
-            const bool must_fail = fired && error != EINTR && !io::FiredOnReadOnlyClose();
+            // only read, which loses nothing, and over existing outputs a failed
+            // open or read of one, which only ends its comparison: the file is
+            // then written anew.
+            const bool absorbed = io::FiredOnReadOnlyClose() ||
+                                  (setup.existing != Existing::None && (call == io::Call::Open || call == io::Call::Read));
+            const bool must_fail = fired && error != EINTR && !absorbed;
             const std::string problems = batch.Explain(run, std::strerror(error), fired && error != EINTR, must_fail);
             if (!problems.empty()) {
               ADD_FAILURE() << "-j " << threads << ", " << io::Name(call) << " " << n << " of " << count
@@ -92,6 +100,26 @@ TEST(IoFailure, EveryCallOfABatchBesideItsInputsWithVerify) {
   setup.report = false;
   setup.verify = true;
   EveryCallOfBatch(setup, "beside, --verify");
+}
+
+// The outputs are there already: each is compared with its new document as
+// that is made, left alone when equal, and otherwise written from the first
+// difference on (the part that agreed copied from the old file).  A failure
+// there leaves the old output as it was, and no temporary file.
+void EveryCallOverExistingOutputs(Existing existing, const char* what) {
+  BatchSetup setup;
+  setup.inputs = qv::testing::BatchInputs();
+  setup.inputs.push_back(qv::testing::LargeInput());
+  setup.existing = existing;
+  EveryCallOfBatch(setup, what);
+}
+
+TEST(IoFailure, EveryCallOfABatchOverOutputsThatHoldTheirDocuments) {
+  EveryCallOverExistingOutputs(Existing::Equal, "-o, --report, outputs unchanged");
+}
+
+TEST(IoFailure, EveryCallOfABatchOverOutputsThatDiffer) {
+  EveryCallOverExistingOutputs(Existing::Differing, "-o, --report, outputs differing");
 }
 
 TEST(IoFailure, EveryCallOfALargerBatch) {
