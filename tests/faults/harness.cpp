@@ -60,6 +60,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A run's files in one copy from the stream's buffer: character by
+// character, as ReadAll reads, took most of a run of a large output
+// in the unoptimised sanitizer build.
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Whether err holds reports, as they are or with their messages replaced
@@ -146,10 +156,12 @@ std::vector<Golden> LargerBatchInputs() {
 }
 
 Golden LargeInput() {
-  Golden g = GoldenCase("types/enums.vb");
-  g.rel = "large/enums.vb";
-  const std::string one = g.source;
-  while (g.source.size() < 64 * 1024) g.source += one;
+  // Comment lines: a large document that costs little to make.
+  Golden g = GoldenCase("structure/worked_example.vb");
+  g.rel = "large/comments.vb";
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "' " + std::to_string(i) + std::string(1000, '-') + "\n";
+  g.source = lines + g.source;
   return g;
 }
 
@@ -181,7 +193,7 @@ Batch::Batch(BatchSetup setup) : setup_(std::move(setup)) {
       if (doc == fresh.files.end() || doc->second.size() < 2) std::abort();
       std::string old = doc->second;
       if (setup_.existing == Existing::Differing) {
-        if (i % 3 == 0) old[old.size() * 3 / 4] ^= 0x20;
+        if (i % 3 == 0) old[old.size() - 1 - old.size() / 16] ^= 0x20;
         if (i % 3 == 1) old += "<!-- more -->\n";
         if (i % 3 == 2) old.resize(old.size() / 2);
       }
@@ -259,7 +271,7 @@ BatchResult Batch::Run(const std::function<void()>& arm, const std::function<voi
   ::close(cwd);
   for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
     const std::string rel = fs::relative(entry.path(), dir_.path()).string();
-    if (entry.is_regular_file() && entry.path().extension() != ".vb") result.files[rel] = ReadAll(entry.path().string());
+    if (entry.is_regular_file() && entry.path().extension() != ".vb") result.files[rel] = ReadWhole(entry.path());
   }
   return result;
 }

@@ -44,8 +44,8 @@ std::vector<unsigned> ThreadCounts();
 int Rounds();
 
 // What each output holds before every run: nothing, its document already,
-// or bytes that differ from its document (a byte changed three quarters in,
-// a longer file, a shorter one, in turn).
+// or bytes that differ from its document (a byte changed near its end, a
+// longer file, a shorter one, in turn).
 enum class Existing { None, Equal, Differing };
 
 struct BatchSetup {
