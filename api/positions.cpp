@@ -1,8 +1,10 @@
-// The document with source positions.  The first walk over the rope follows
+// The document with source positions.  The first read of the rope follows
 // the XML elements of the text and the marks of the reductions that made it,
-// and gives each element its span; a second walk writes the text with the
+// and gives each element its span; a second read writes the text with the
 // position attributes in the elements' start tags.  A held document of plain
-// text needs no second walk: the first put its bytes in place.
+// text needs no second read: the first put its bytes in place.  Both read
+// the rope a chunk at a time, which costs less than a walk that hands over
+// each run.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -253,7 +255,6 @@ class SpanFinder {
 
   void start_tag_end(bool empty) {
     if (open_.empty()) return;
-    Own& o = own_[open_.back().own];
     // The '>' just read, or the '/' before it.
     const std::uint64_t at = position_ - (empty ? 1 : 0);
     if (at - last_insert_ > ~std::uint32_t{0}) throw std::runtime_error("a document too large for source positions");
@@ -509,9 +510,8 @@ class AttributeFormatter {
   char last_[kAttributesMax];
 };
 
-// The text with the attributes inserted, through the document encoder.  It
-// takes the rope's runs as they lie (a walk, not a reader's copy) and stages
-// them with the attributes in one buffer.
+// The text with the attributes inserted, through the document encoder: the
+// rope's bytes as read, staged with the attributes in one buffer.
 class PositionWriter {
  public:
   PositionWriter(const Elements& elements, std::string_view raw, const std::string& code_page,
@@ -520,9 +520,6 @@ class PositionWriter {
         stage_(std::make_unique_for_overwrite<char[]>(kSinkChunk)) {
     stop_ = next_stop();
   }
-
-  void begin(std::uint32_t) {}
-  void end(std::uint32_t) {}
 
   void bytes(const char* data, std::size_t size) {
     // Most runs are short markup that lies before the next start tag's end.
@@ -668,16 +665,14 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   const std::size_t length = ctx.pool.length(t);
   bool held = out.text != nullptr;
   if (held) out.text->resize(base + length);
-  if (!held) {
-    // First the spans, from the rope's runs and marks as they lie.
+  // A streamed document is read through a buffer of its own.
+  std::unique_ptr<char[]> scratch;
+  if (out.text == nullptr) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+  {
+    // First the spans: the bytes (a held document's read into place) and
+    // the marks between them.
     SpanFinder finder(ctx.positions, whole);
-    ctx.pool.walk_marked(t, finder);
-    finder.finish();
-    elements = std::move(finder.elements());
-  } else {
-    // First the spans: the bytes, read into place, and the marks between them.
-    SpanFinder finder(ctx.positions, whole);
-    char* chunk = nullptr;
+    char* chunk = scratch.get();
     std::vector<TextPool::Reader::MarkEvent> events;
     TextPool::Reader reader(ctx.pool, t);
     std::uint64_t base_offset = 0;
@@ -688,7 +683,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
         throw std::runtime_error("the translation was stopped");
       events.clear();
       std::size_t max = kSinkChunk;
-      if (held) {
+      if (out.text != nullptr) {
         chunk = out.text->data() + base + base_offset;
         max = std::min<std::size_t>(kSinkChunk, length - base_offset);
       }
@@ -730,7 +725,9 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   }
   // Then the text again, the attributes put in.
   PositionWriter writer(elements, raw, ctx.settings.encoding, out);
-  ctx.pool.walk_marked(t, writer);
+  if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+  TextPool::Reader reader(ctx.pool, t);
+  while (const std::size_t n = reader.read(scratch.get(), kSinkChunk)) writer.bytes(scratch.get(), n);
   return writer.finish();
 }
 
