@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -370,13 +371,15 @@ Limits MakeLimits(const py::object& max_input_size, const py::object& memory_lim
 
 // One file read within the limits and translated, on a worker's translator
 // (none: on one of its own); with a document buffer, the document goes
-// there instead of into the result.
+// there instead of into the result.  on_read is told the input's size
+// before its translation starts.
 // The value: whether the document in the buffer is ASCII.
 quilvane::Result<bool, quilvane::ReadFailure> ReadAndTranslate(quilvane::Translator* translator,
                                                                const std::string& file, const Limits& limits,
                                                                quilvane::BudgetShare& share,
                                                                const quilvane::Options& options, Result& r,
-                                                               std::string* document = nullptr) {
+                                                               std::string* document = nullptr,
+                                                               const std::function<void(std::size_t)>& on_read = {}) {
   using Outcome = quilvane::Result<bool, quilvane::ReadFailure>;
   std::string source;
   const quilvane::PeakEstimate estimate;
@@ -388,6 +391,7 @@ quilvane::Result<bool, quilvane::ReadFailure> ReadAndTranslate(quilvane::Transla
   }
   auto read = quilvane::ReadWithinBudget(file, limits.input, estimate, share, source);
   if (!read.ok()) return Outcome::Failed(std::move(read.failure()));
+  if (on_read) on_read(read.value());
   bool ascii = true;
   if (document != nullptr) {
     const quilvane::Sink into = [document, &ascii](std::string_view bytes) {
@@ -454,8 +458,9 @@ class BufferPool {
     free_.push_back(std::move(buffer));
   }
 
- private:
   static constexpr std::size_t kKept = 1u << 20;
+
+ private:
   std::mutex mutex_;
   std::vector<std::string> free_;
 };
@@ -475,6 +480,11 @@ class FilledText {
   ~FilledText() { Py_XDECREF(text_); }
   explicit operator bool() const { return text_ != nullptr; }
   PyObject* Peek() const { return text_; }
+  // Cuts the str to its first length characters (in place, fresh as it is
+  // and not yet seen); false, with the error set, when it cannot.
+  bool Shorten(Py_ssize_t length) {
+    return PyUnicode_GET_LENGTH(text_) == length || PyUnicode_Resize(&text_, length) == 0;
+  }
   py::object Take() { return py::reinterpret_steal<py::object>(std::exchange(text_, nullptr)); }
 
  private:
@@ -488,16 +498,28 @@ class FilledText {
 // 0.95 to 1.05 with this one), for at most this many documents held.
 constexpr std::size_t kAheadPerThread = 4 * quilvane::kBatchAheadPerThread;
 
+// A worker that asks for its document's str waits for the consumer for at
+// most this share of the time its translation took, then leaves the str to
+// the consumer: long enough for a consumer between two calls of next(), short
+// beside the translation when it is away.
+constexpr int kWaitShare = 4;
+
 // translate_files: the library's ordered batch, as the tool's: its workers
 // at most kAheadPerThread files per thread ahead of the caller, so a long
 // list never holds more documents than that.  Each document's str is
-// made once: making the str of hundreds of megabytes of documents (fresh
-// pages, faulted in one at a time) on the one consumer thread left the
-// workers waiting for it.  So a worker asks the consumer, while it waits in
-// Next, for an empty str of its document's length and largest character
-// (only that needs the GIL) and fills it itself; otherwise (the consumer is
-// away) the consumer decodes the document from its pooled buffer as it hands
-// the result out.
+// made once, by its worker where it can: making the str of hundreds of
+// megabytes of documents (fresh pages, faulted in one at a time) on the one
+// consumer thread left the workers waiting for it.  Only making an empty str
+// needs the GIL, so the consumer makes them, whenever it holds the GIL, for
+// what the workers ask:
+// - as soon as its input is read, a worker asks for a spare ASCII str as
+//   long as the input's size suggests, answered while it translates; an
+//   ASCII document that fits is copied into it, and the consumer shortens
+//   it to the document's length as it hands the result out;
+// - otherwise the worker asks for a str of its document's exact length and
+//   largest character, and waits for the consumer to come and answer, for
+//   at most a share of the time the translation took;
+// - otherwise the consumer decodes the document from its buffer itself.
 class Batch {
  public:
   Batch(std::vector<py::object> paths, quilvane::Options options, Limits limits, std::size_t jobs)
@@ -511,7 +533,10 @@ class Batch {
 
   // A batch dropped early: the translations in progress stop at once rather
   // than run to their end while the interpreter waits for them.
-  ~Batch() { stopping_ = true; }
+  ~Batch() {
+    stopping_ = true;
+    Serve(true);
+  }
 
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
@@ -524,7 +549,7 @@ class Batch {
     if (busy_) throw py::value_error("translate_files: the iterator is already in use by another thread");
     std::optional<Slot> slot;
     busy_ = true;
-    Serve(true);
+    Serve();
     {
       py::gil_scoped_release unlocked;
       slot = batch_.Next([this](std::size_t, std::size_t) {
@@ -532,7 +557,7 @@ class Batch {
         const bool signals_due = now - signals_checked_ >= std::chrono::milliseconds(50);
         if (!signals_due && !Asked()) return;
         py::gil_scoped_acquire held;
-        Serve(true);
+        Serve();
         if (!signals_due || interrupted_) return;
         signals_checked_ = now;
         // Ctrl-C: the workers stop their translations and the batch ends.
@@ -543,7 +568,7 @@ class Batch {
         }
       });
     }
-    Serve(false);  // nobody answers while Python runs: the workers copy no more until the next call
+    Serve();
     busy_ = false;
     if (interrupted_) {
       interrupted_ = false;
@@ -553,6 +578,7 @@ class Batch {
     const std::size_t index = given_++;
     if (!slot->read) RaiseOSError(slot->failure, originals_[index]);
     if (slot->text) {
+      if (!slot->text.Shorten(slot->length)) throw py::error_already_set();
       slot->result.text = slot->text.Take();
     } else if (slot->result.t.ok()) {
       py::object text;
@@ -576,6 +602,8 @@ class Batch {
     std::string document;  // from buffers_, back there once its str is made
     bool ascii = false;
     FilledText text;  // the document's str, when its worker made it
+    Py_ssize_t length = 0;  // the document's characters: text may be a longer spare
+    FilledText unused;  // a spare the document did not fit, dropped with the GIL
   };
 
   // A worker's request for an empty str of size characters, the largest
@@ -585,6 +613,9 @@ class Batch {
     Py_UCS4 largest = 127;
     PyObject* text = nullptr;  // null: refused, or no memory for it
     bool answered = false;
+    // Its own: with one for every request, the consumer's wake-up of one
+    // worker waited for the others' timed-out waits.
+    std::condition_variable done;
   };
 
   static quilvane::Options Stoppable(quilvane::Options options, const Batch* batch) {
@@ -592,22 +623,38 @@ class Batch {
     return options;
   }
 
+  // On a worker: queues request for the consumer's next answers; false when
+  // nobody will answer it.
+  bool Post(TextRequest* request) {
+    std::lock_guard lock(texts_mutex_);
+    // The consumer's own thread runs the items when no thread started.
+    if (closed_ || std::this_thread::get_id() == consumer_) return false;
+    requests_.push_back(request);
+    return true;
+  }
+
+  // On a worker, for a posted request: takes it back unless it is answered
+  // already (then true).
+  bool Settle(TextRequest* request) {
+    std::lock_guard lock(texts_mutex_);
+    if (request->answered) return true;
+    requests_.erase(std::find(requests_.begin(), requests_.end(), request));
+    return false;
+  }
+
   // On a worker: an empty str of size characters up to largest, or null
-  // when the consumer is not waiting to answer.
-  PyObject* AskText(std::size_t size, std::uint32_t largest) {
+  // when the consumer has not come to answer by the deadline.
+  PyObject* AskText(std::size_t size, std::uint32_t largest, std::chrono::steady_clock::time_point deadline) {
     TextRequest request;
     request.size = static_cast<Py_ssize_t>(size);
     request.largest = static_cast<Py_UCS4>(largest);
-    {
-      std::lock_guard lock(texts_mutex_);
-      // The consumer's own thread runs the items when no thread started.
-      if (!answering_ || std::this_thread::get_id() == consumer_) return nullptr;
-      requests_.push_back(&request);
-    }
+    if (!Post(&request)) return nullptr;
     batch_.Wake();
-    std::unique_lock lock(texts_mutex_);
-    answered_.wait(lock, [&] { return request.answered; });
-    return request.text;
+    {
+      std::unique_lock lock(texts_mutex_);
+      request.done.wait_until(lock, deadline, [&] { return request.answered; });
+    }
+    return Settle(&request) ? request.text : nullptr;
   }
 
   bool Asked() {
@@ -615,24 +662,73 @@ class Batch {
     return !requests_.empty();
   }
 
-  // On the consumer, with the GIL: answers every request, and goes on
-  // answering while it waits (still) or refuses from now on.
-  void Serve(bool still) {
-    {
-      std::lock_guard lock(texts_mutex_);
-      for (TextRequest* request : requests_) {
+  // On the consumer, with the GIL: answers every request waiting; with
+  // closing, refuses every one from now on.
+  void Serve(bool closing = false) {
+    std::lock_guard lock(texts_mutex_);
+    for (TextRequest* request : requests_) {
+      if (!closing) {
         request->text = PyUnicode_New(request->size, request->largest);
         if (request->text == nullptr) PyErr_Clear();  // the consumer copies it, and tells MemoryError there
-        request->answered = true;
       }
-      const bool any = !requests_.empty();
-      requests_.clear();
-      answering_ = still;
-      consumer_ = std::this_thread::get_id();
-      if (!any) return;
+      request->answered = true;
+      request->done.notify_one();  // under the lock: once answered, its worker may end it
     }
-    answered_.notify_all();
+    requests_.clear();
+    closed_ = closing;
+    consumer_ = std::this_thread::get_id();
   }
+
+  // The largest input a spare is asked for: a longer one's translation
+  // takes long beside the consumer's answer.
+  static constexpr std::size_t kSpareInputs = 1u << 20;
+  // Spares grow to at most 32 characters per input byte (in sixteenths):
+  // about the widest documents of ordinary sources; one of a rarer shape
+  // (a file of blank lines) has its str made to measure.
+  static constexpr std::uint32_t kMostRatio = 32 * 16;
+
+  // A spare str for a document, as long as an input of `bytes` suggests.
+  class Spare {
+   public:
+    explicit Spare(Batch* batch) : batch_(batch) {}
+    // Settled by its worker before: a str answered still would be dropped
+    // here without the GIL, so it is left rather than dropped.
+    ~Spare() {
+      if (posted_ && batch_->Settle(&request_)) request_.text = nullptr;
+    }
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+
+    void Ask(std::size_t bytes) {
+      if (bytes > kSpareInputs) return;
+      bytes_ = bytes;
+      request_.size = static_cast<Py_ssize_t>(bytes * batch_->ratio_.load(std::memory_order_relaxed) / 16 + 4096);
+      posted_ = batch_->Post(&request_);
+    }
+    // The answer, if it came; no answer comes after.
+    FilledText Settle() {
+      if (!posted_) return FilledText();
+      posted_ = false;
+      if (!batch_->Settle(&request_)) return FilledText();
+      return FilledText(std::exchange(request_.text, nullptr));
+    }
+    std::size_t size() const { return static_cast<std::size_t>(request_.size); }
+    // An ASCII document of `characters` did not fit: later spares are an
+    // eighth longer than its ratio, up to kMostRatio.
+    void Missed(std::size_t characters) {
+      if (bytes_ == 0) return;
+      const auto wanted = static_cast<std::uint32_t>(std::min<std::size_t>(characters * 18 / bytes_ + 1, kMostRatio));
+      std::uint32_t ratio = batch_->ratio_.load(std::memory_order_relaxed);
+      while (ratio < wanted && !batch_->ratio_.compare_exchange_weak(ratio, wanted)) {
+      }
+    }
+
+   private:
+    Batch* batch_;
+    TextRequest request_;
+    std::size_t bytes_ = 0;
+    bool posted_ = false;
+  };
 
   // One thread's translator and share of the budget.
   class Worker {
@@ -641,12 +737,15 @@ class Batch {
 
     Slot operator()(std::size_t index) {
       Slot slot;
+      Spare spare(batch_);
       try {
         slot.result.name = batch_->files_[index];
         slot.result.name_is_path = true;
-        slot.document = batch_->buffers_.Take();
+        slot.document = own_.capacity() > std::string().capacity() ? std::move(own_) : batch_->buffers_.Take();
+        own_ = std::string();
+        const auto start = std::chrono::steady_clock::now();
         auto read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
-                                     slot.result, &slot.document);
+                                     slot.result, &slot.document, [&spare](std::size_t bytes) { spare.Ask(bytes); });
         slot.read = read.ok();
         if (read.ok()) {
           slot.ascii = read.value();
@@ -657,14 +756,25 @@ class Batch {
         std::uint32_t largest = 127;
         if (slot.read && slot.result.t.ok() &&
             (slot.ascii || Utf8Shape(slot.document, &characters, &largest))) {
-          slot.text = FilledText(batch_->AskText(characters, largest));
-          if (slot.text) {
+          slot.length = static_cast<Py_ssize_t>(characters);
+          FilledText text = spare.Settle();
+          if (text && slot.ascii && characters <= spare.size()) {
+          } else {
+            if (text) slot.unused = std::move(text);
+            if (slot.ascii && characters > spare.size()) spare.Missed(characters);
+            const auto now = std::chrono::steady_clock::now();
+            text = FilledText(batch_->AskText(characters, largest, now + (now - start) / kWaitShare));
+          }
+          if (text) {
             if (slot.ascii) {
-              if (!slot.document.empty()) std::memcpy(PyUnicode_DATA(slot.text.Peek()), slot.document.data(), slot.document.size());
+              if (!slot.document.empty()) std::memcpy(PyUnicode_DATA(text.Peek()), slot.document.data(), slot.document.size());
             } else {
-              Utf8Fill(slot.document, slot.text.Peek());
+              Utf8Fill(slot.document, text.Peek());
             }
-            batch_->buffers_.Give(std::move(slot.document));
+            slot.text = std::move(text);
+            own_ = std::move(slot.document);
+            own_.clear();
+            if (own_.capacity() > BufferPool::kKept) own_ = std::string();
             slot.document = std::string();
           }
         }
@@ -673,12 +783,14 @@ class Batch {
         slot.read = false;
         slot.failure = quilvane::ReadFailure{false, ENOMEM, "out of memory"};
       }
+      if (FilledText left = spare.Settle()) slot.unused = std::move(left);
       share_.Set(0);
       return slot;
     }
 
    private:
     Batch* batch_;
+    std::string own_;  // its document buffer, kept while its documents leave as strs
     quilvane::Translator translator_;
     quilvane::BudgetShare share_;
   };
@@ -689,10 +801,12 @@ class Batch {
   const Limits limits_;
   quilvane::MemoryBudget budget_;
   BufferPool buffers_;
+  // Characters of document per 16 bytes of input that spares are made for:
+  // raised by a document that did not fit.
+  std::atomic<std::uint32_t> ratio_{8 * 16};
   std::mutex texts_mutex_;
-  std::condition_variable answered_;
   std::vector<TextRequest*> requests_;  // guarded by texts_mutex_, as the two below
-  bool answering_ = false;
+  bool closed_ = false;
   std::thread::id consumer_;
   std::size_t given_ = 0;  // touched with the GIL only, as the two below
   bool busy_ = false;

@@ -207,6 +207,28 @@ def test_batch_documents_of_every_width_are_the_one_by_one_ones(tmp_path, text):
         assert [t.document for t in quilvane.translate_files([path] * 4, jobs=jobs)] == [expected] * 4
 
 
+# A batch's worker copies a document into a str made while it translated,
+# as long as the input suggests, and cut to the document: documents far
+# shorter than their input's guess (comments), far longer (blank lines),
+# and after those, as well as ordinary ones.
+def test_batch_documents_far_from_their_inputs_size_are_the_one_by_one_ones(tmp_path):
+    shapes = {
+        "comments": "' a comment line that is long enough to be mostly text\n" * 2000,
+        "blank": "\n" * 5000,
+        "ordinary": "Module M\nSub S()\nx = 1 + y * (2 - z)\nEnd Sub\nEnd Module\n" * 100,
+    }
+    paths = []
+    for name, source in shapes.items():
+        paths.append(tmp_path / f"{name}.vb")
+        paths[-1].write_text(source)
+    order = [paths[0], paths[1], paths[1], paths[2], paths[0], paths[1], paths[2]]
+    expected = [quilvane.translate_file(p).document for p in order]
+    for jobs in (1, 3):
+        got = [t.document for t in quilvane.translate_files(order, jobs=jobs)]
+        assert [len(d) for d in got] == [len(d) for d in expected]
+        assert got == expected
+
+
 def test_python_threads_translating_at_once():
     paths = [vb for vb, _, _ in golden_cases()]
     expected = [quilvane.translate_file(p).document for p in paths]
