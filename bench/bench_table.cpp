@@ -189,18 +189,38 @@ int main(int argc, char** argv) {
     Row(std::string(shape) + " time 64x/8x", Fixed(b, 2), "<= 9", Check(b <= 9.0));
   }
 
-  // The 64x realistic translation against reading its own output, in turns.
+  // The 64x realistic translation in each mode against reading its own
+  // output, in turns: beside its input, into a folder (-o), to standard
+  // output (a file) and with source positions.  Every run writes its file.
   if (!realistic_out.empty() && fs::exists(realistic_out)) {
-    const std::vector<Run> runs =
-        Interleaved(5, {{tool, "-q", "--always-write", "-j", "1", realistic_in.string()},
-                        {xmllint, "--noout", "--stream", "--huge", realistic_out.string()},
-                        {"sh", "-c", "cat '" + realistic_out.string() + "' | cat"}});
+    const fs::path o_dir = work / "o", positions_dir = work / "positions", stdout_file = work / "stdout.xml";
+    const std::string in = realistic_in.string();
+    const std::vector<Run> runs = Interleaved(
+        5, {{tool, "-q", "--always-write", "-j", "1", in},
+            {xmllint, "--noout", "--stream", "--huge", realistic_out.string()},
+            {"sh", "-c", "cat '" + realistic_out.string() + "' | cat"},
+            {tool, "-q", "--always-write", "-j", "1", "-o", o_dir.string(), in},
+            {"/bin/sh", "-c", "exec '" + tool + "' -q -j 1 --stdout '" + in + "' >'" + stdout_file.string() + "'"},
+            {tool, "-q", "--always-write", "-j", "1", "--positions", "-o", positions_dir.string(), in}});
     const Run& translation = runs[0];
     const Run& lint = runs[1];
     const Run& cat = runs[2];
-    const double vs_lint = translation.seconds / lint.seconds;
+    const Run& to_dir = runs[3];
+    const Run& to_stdout = runs[4];
+    const Run& positions = runs[5];
+    // -o keeps a part of the input's path below the folder.
+    auto only_file = [](const fs::path& folder) {
+      std::error_code e;
+      for (fs::recursive_directory_iterator it(folder, e), end; !e && it != end; it.increment(e)) {
+        if (it->is_regular_file()) return it->path();
+      }
+      return fs::path();
+    };
+    const fs::path positions_out = only_file(positions_dir);
+    const fs::path o_out = only_file(o_dir);
     Row("realistic 64x: translation s", Fixed(translation.seconds, 3), "", translation.status == 0 ? "" : Check(false));
     Row("realistic 64x: xmllint --stream --huge s", Fixed(lint.seconds, 3), "", lint.status == 0 ? "" : Check(false));
+    const double vs_lint = translation.seconds / lint.seconds;
     Row("realistic 64x: translation / xmllint", Fixed(vs_lint, 2), "<= 0.7", Check(vs_lint <= 0.7));
     // Faults are most of the kernel's share of a large file's time.
     const double out_mb = static_cast<double>(fs::file_size(realistic_out)) / 1e6;
@@ -208,37 +228,66 @@ int main(int argc, char** argv) {
     Row("realistic 64x: xmllint's page faults per output MB", Fixed(static_cast<double>(lint.faults) / out_mb, 1), "", "");
     Row("realistic 64x: the same in processor time", Fixed(translation.cpu_seconds / lint.cpu_seconds, 2), "", "");
     Row("realistic 64x: translation / cat | cat", Fixed(translation.seconds / cat.seconds, 2), "", "");
-
-    // Source positions against a plain run of the same input, in turns.
-    const fs::path plain_dir = work / "plain", positions_dir = work / "positions";
-    const std::vector<Run> pair =
-        Interleaved(5, {{tool, "-q", "-j", "1", "-o", plain_dir.string(), realistic_in.string()},
-                        {tool, "-q", "-j", "1", "--positions", "-o", positions_dir.string(), realistic_in.string()}});
-    const double time_ratio = pair[1].seconds / pair[0].seconds;
-    const double peak_ratio = static_cast<double>(pair[1].peak_bytes) / static_cast<double>(pair[0].peak_bytes);
-    const bool both_ran = pair[0].status == 0 && pair[1].status == 0;
-    Row("realistic 64x: --positions s", Fixed(pair[1].seconds, 3), "", both_ran ? "" : Check(false));
-    Row("realistic 64x: --positions / plain time", Fixed(time_ratio, 2), "<= 1.3", Check(time_ratio <= 1.3));
-    Row("realistic 64x: --positions / plain peak", Fixed(peak_ratio, 2), "<= 1.5", Check(peak_ratio <= 1.5));
-    fs::remove_all(plain_dir);
-    fs::remove_all(positions_dir);
-
-    // The document to standard output (a file) against the same into a file
-    // with -o, in turns: both stream it.
-    const fs::path o_dir = work / "o", stdout_file = work / "stdout.xml";
-    const std::vector<Run> streams = Interleaved(
-        5, {{tool, "-q", "--always-write", "-j", "1", "-o", o_dir.string(), realistic_in.string()},
-            {"/bin/sh", "-c", "exec '" + tool + "' -q -j 1 --stdout '" + realistic_in.string() + "' >'" + stdout_file.string() + "'"}});
-    const bool streams_ran = streams[0].status == 0 && streams[1].status == 0;
-    const double stdout_time = streams[1].seconds / streams[0].seconds;
-    const double stdout_peak = static_cast<double>(streams[1].peak_bytes) / static_cast<double>(streams[0].peak_bytes);
-    Row("realistic 64x: --stdout s", Fixed(streams[1].seconds, 3), "", streams_ran ? "" : Check(false));
+    // Each mode: its time against xmllint on the plain output, and its peak
+    // per byte of its own output.
+    struct Mode {
+      const char* name;
+      const Run& run;
+      fs::path out;
+      double most_vs_lint;
+    };
+    const Mode modes[] = {{"-o", to_dir, o_out, 0.7},
+                          {"--stdout", to_stdout, stdout_file, 0.7},
+                          {"--positions", positions, positions_out, 0.9}};
+    for (const Mode& m : modes) {
+      const std::string name = std::string("realistic 64x: ") + m.name;
+      std::error_code size_error;
+      const auto out_bytes = fs::file_size(m.out, size_error);
+      if (m.run.status != 0 || lint.status != 0 || size_error || out_bytes == 0) {
+        Row(name, m.run.status != 0 ? "exit " + std::to_string(m.run.status) : "no output", "", Check(false));
+        continue;
+      }
+      const double vs_lint = m.run.seconds / lint.seconds;
+      const double per_byte = static_cast<double>(m.run.peak_bytes) / static_cast<double>(out_bytes);
+      Row(name + " s", Fixed(m.run.seconds, 3), "", "");
+      Row(name + " / xmllint", Fixed(vs_lint, 2), "<= " + Fixed(m.most_vs_lint, 1), Check(vs_lint <= m.most_vs_lint));
+      Row(name + " peak B/out B", Fixed(per_byte, 2), "<= 2.0", Check(per_byte <= 2.0));
+    }
+    // Source positions against a plain run into a folder; standard output
+    // against the same.
+    const bool positions_ran = to_dir.status == 0 && positions.status == 0;
+    const double time_ratio = positions.seconds / to_dir.seconds;
+    const double peak_ratio = static_cast<double>(positions.peak_bytes) / static_cast<double>(to_dir.peak_bytes);
+    Row("realistic 64x: --positions / plain time", Fixed(time_ratio, 2), "<= 1.3", Check(positions_ran && time_ratio <= 1.3));
+    Row("realistic 64x: --positions / plain peak", Fixed(peak_ratio, 2), "<= 1.5", Check(positions_ran && peak_ratio <= 1.5));
+    const bool streams_ran = to_dir.status == 0 && to_stdout.status == 0;
+    const double stdout_time = to_stdout.seconds / to_dir.seconds;
+    const double stdout_peak = static_cast<double>(to_stdout.peak_bytes) / static_cast<double>(to_dir.peak_bytes);
     Row("realistic 64x: --stdout / -o time", Fixed(stdout_time, 2), "<= 1.1", Check(streams_ran && stdout_time <= 1.1));
     Row("realistic 64x: --stdout / -o peak", Fixed(stdout_peak, 2), "<= 1.05", Check(streams_ran && stdout_peak <= 1.05));
-    Row("realistic 64x: --stdout peak B/out B",
-        Fixed(static_cast<double>(streams[1].peak_bytes) / static_cast<double>(fs::file_size(stdout_file)), 2), "", "");
     fs::remove_all(o_dir);
+    fs::remove_all(positions_dir);
     fs::remove(stdout_file);
+
+    // 15 distinct large files at -j 15 against one of them alone at -j 1:
+    // the workers' memory grows with the files in flight, not beyond.
+    const fs::path many = work / "many", many_out = work / "many-out";
+    fs::create_directories(many);
+    std::vector<std::string> large = {tool, "-q", "--always-write", "-j", "15", "-o", many_out.string()};
+    for (unsigned seed = 1; seed <= 15; ++seed) {
+      const fs::path file = many / ("large" + std::to_string(seed) + ".vb");
+      WriteFile(file, qv::bench::generate("realistic", kBase * 64, seed));
+      large.push_back(file.string());
+    }
+    const std::vector<Run> pair = Interleaved(
+        5, {{tool, "-q", "--always-write", "-j", "1", "-o", many_out.string(), large.back()}, large});
+    const bool pair_ran = pair[0].status == 0 && pair[1].status == 0;
+    const double many_peak = static_cast<double>(pair[1].peak_bytes) / static_cast<double>(pair[0].peak_bytes);
+    Row("15 realistic 64x files -j 15: peak MiB", Fixed(static_cast<double>(pair[1].peak_bytes) / 1048576.0, 1), "",
+        pair_ran ? "" : Check(false));
+    Row("15 realistic 64x files: peak -j 15 / one at -j 1", Fixed(many_peak, 2), "< 15", Check(pair_ran && many_peak < 15.0));
+    fs::remove_all(many);
+    fs::remove_all(many_out);
   }
 
   // A batch of 2,000 files of mixed sizes, and 1,000 three-line files.
