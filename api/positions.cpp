@@ -27,15 +27,18 @@ constexpr std::size_t kSinkChunk = 64 * 1024;
 
 // The elements in document order: each one's span, and where its start tag
 // ends (the '>' or the "/>") counted from where the one before has its start
-// tag end.  Nearly every gap takes one byte; a larger one is kept apart.
+// tag end.  Nearly every gap takes one byte, and nearly every span a begin
+// and two bytes of length; a larger one is kept apart.
 class Elements {
  public:
   static constexpr std::uint8_t kLarge = 255;
+  static constexpr std::uint16_t kLong = 0xFFFF;
 
-  std::size_t size() const { return spans_.size(); }
-  bool empty() const { return spans_.empty(); }
+  std::size_t size() const { return begins_.size(); }
+  bool empty() const { return begins_.empty(); }
   void push() {
-    spans_.push_back(Span{});
+    begins_.push_back(Span::kNoSpan);
+    lengths_.push_back(static_cast<std::uint16_t>(0u - Span::kNoSpan));
     gaps_.push_back(0);
   }
   // The gap of the last element pushed, once.
@@ -47,8 +50,41 @@ class Elements {
       large_.push_back(gap);
     }
   }
-  Span& span(std::size_t i) { return spans_[i]; }
-  const Span& span(std::size_t i) const { return spans_[i]; }
+  // Sets span i once; after seal() also again.
+  void set_span(std::size_t i, Span s) {
+    // Counted modulo 2^32, as the marks' spans: none comes back as none.
+    const std::uint32_t length = s.end - s.begin;
+    begins_[i] = s.begin;
+    if (lengths_[i] == kLong) {
+      const Long key{static_cast<std::uint32_t>(i), 0};
+      long_.erase(sealed_ ? std::lower_bound(long_.begin(), long_.end(), key)
+                          : std::find_if(long_.begin(), long_.end(), [&](const Long& l) { return l.element == key.element; }));
+    }
+    if (length < kLong) {
+      lengths_[i] = static_cast<std::uint16_t>(length);
+      return;
+    }
+    lengths_[i] = kLong;
+    const Long entry{static_cast<std::uint32_t>(i), length};
+    if (sealed_) {
+      long_.insert(std::lower_bound(long_.begin(), long_.end(), entry), entry);
+    } else {
+      long_.push_back(entry);
+    }
+  }
+  // Once every span is set: the long ones put in order for look-ups.
+  void seal() {
+    std::sort(long_.begin(), long_.end());
+    sealed_ = true;
+  }
+  Span span(std::size_t i) const {
+    const std::uint32_t begin = begins_[i];
+    std::uint32_t length = lengths_[i];
+    if (length == kLong) {
+      length = std::lower_bound(long_.begin(), long_.end(), Long{static_cast<std::uint32_t>(i), 0})->length;
+    }
+    return Span{begin, begin + length};
+  }
 
   // Reads the gaps in order, from the front or from the back.
   class Gaps {
@@ -69,9 +105,17 @@ class Elements {
   };
 
  private:
-  Blocks<Span> spans_;
+  struct Long {
+    std::uint32_t element;
+    std::uint32_t length;
+    bool operator<(const Long& o) const { return element < o.element; }
+  };
+  Blocks<std::uint32_t> begins_;
+  Blocks<std::uint16_t> lengths_;
   Blocks<std::uint8_t> gaps_;
   std::vector<std::uint32_t> large_;
+  std::vector<Long> long_;  // by element
+  bool sealed_ = false;
 };
 
 // The bytes that end the unquoted part of a start tag.
@@ -366,7 +410,7 @@ class SpanFinder {
       if (!f.suppressed && !o.crossed) {
         span = o.top_level && f.top_level == 1 ? principal_span(f, o) : hull_of_children(o.first_child, o.last_child);
       }
-      elements_.span(o.element) = span;
+      elements_.set_span(o.element, span);
     }
     // The frame's text stands for its core and all its texts hold.
     const Span full = join(f.span, hull_of_children(f.children_begin, static_cast<std::uint32_t>(children_.size())));
@@ -706,12 +750,13 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     }
     finder.finish();
     elements = std::move(finder.elements());
+    elements.seal();
   }
   // The marks and tokens have served: their memory goes before the writer's.
   ctx.positions.marks.release();
   ctx.positions.tokens.release();
   // Only the root's declaration without a span of its own still goes in.
-  if (!elements.empty() && elements.span(0).none()) elements.span(0) = whole;
+  if (!elements.empty() && elements.span(0).none()) elements.set_span(0, whole);
   if (held) {
     expand_in_place(*out.text, base, length, elements, raw, ctx.settings.encoding);
     return true;
