@@ -106,20 +106,29 @@ TEST(IoFailure, EveryCallOfABatchBesideItsInputsWithVerify) {
 // that is made, left alone when equal, and otherwise written from the first
 // difference on (the part that agreed copied from the old file).  A failure
 // there leaves the old output as it was, and no temporary file.
-void EveryCallOverExistingOutputs(Existing existing, const char* what) {
+// Into a folder the document streams and is compared a buffer at a time;
+// held whole for --verify, it is compared in one piece.
+void EveryCallOverExistingOutputs(Existing existing, bool streamed, const char* what) {
   BatchSetup setup;
   setup.inputs = qv::testing::BatchInputs();
   setup.inputs.push_back(qv::testing::LargeInput());
   setup.existing = existing;
+  setup.output_dir = streamed;
+  setup.report = streamed;
+  setup.verify = !streamed;
   EveryCallOfBatch(setup, what);
 }
 
 TEST(IoFailure, EveryCallOfABatchOverOutputsThatHoldTheirDocuments) {
-  EveryCallOverExistingOutputs(Existing::Equal, "-o, --report, outputs unchanged");
+  EveryCallOverExistingOutputs(Existing::Equal, true, "-o, --report, outputs unchanged");
 }
 
 TEST(IoFailure, EveryCallOfABatchOverOutputsThatDiffer) {
-  EveryCallOverExistingOutputs(Existing::Differing, "-o, --report, outputs differing");
+  EveryCallOverExistingOutputs(Existing::Differing, true, "-o, --report, outputs differing");
+}
+
+TEST(IoFailure, EveryCallOfABatchWithVerifyOverOutputsThatDiffer) {
+  EveryCallOverExistingOutputs(Existing::Differing, false, "beside, --verify, outputs differing");
 }
 
 TEST(IoFailure, EveryCallOfALargerBatch) {
