@@ -161,7 +161,13 @@ Translation Run(qv::Context& ctx, std::string_view source, std::string_view name
     if (out.text != nullptr) out.text->clear();
     qv::take_reports(ctx, t);
   }
-  ctx.clear();
+  // Forgetting the translation may ask for memory (the first block of the
+  // position records, given back while the document was written): the
+  // result stands, and the next translation clears again before it starts.
+  try {
+    ctx.clear();
+  } catch (const std::bad_alloc&) {
+  }
   return t;
 }
 

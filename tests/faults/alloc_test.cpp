@@ -33,15 +33,16 @@ using qv::testing::Rounds;
 using qv::testing::ThreadCounts;
 
 // Small inputs of each kind: an empty one, a clean one, one with syntax
-// errors, one that gives no document, one of the extended language; the long
-// run takes every golden case.
+// errors, one that gives no document, one of the extended language, one with
+// positions; the long run takes every golden case.
 std::vector<Golden> TranslationInputs() {
   std::vector<Golden> inputs = LongRun() ? GoldenCases()
                                          : std::vector<Golden>{GoldenCase("structure/empty.vb"),
                                                                GoldenCase("structure/worked_example.vb"),
                                                                GoldenCase("errors/two_bad_lines.vb"),
                                                                GoldenCase("errors/unclosed_sub.vb"),
-                                                               GoldenCase("extended/rem_alone.vb")};
+                                                               GoldenCase("extended/rem_alone.vb"),
+                                                               GoldenCase("positions/example.vb")};
   // A comment longer than the scanner's buffer, which grows for it.
   Golden long_token;
   long_token.rel = "long_comment.vb";
