@@ -370,17 +370,14 @@ Limits MakeLimits(const py::object& max_input_size, const py::object& memory_lim
 }
 
 // One file read within the limits and translated, on a worker's translator
-// (none: on one of its own); with a document buffer, the document goes
-// there instead of into the result.  on_read is told the input's size
-// before its translation starts.
-// The value: whether the document in the buffer is ASCII.
-quilvane::Result<bool, quilvane::ReadFailure> ReadAndTranslate(quilvane::Translator* translator,
-                                                               const std::string& file, const Limits& limits,
-                                                               quilvane::BudgetShare& share,
-                                                               const quilvane::Options& options, Result& r,
-                                                               std::string* document = nullptr,
-                                                               const std::function<void(std::size_t)>& on_read = {}) {
-  using Outcome = quilvane::Result<bool, quilvane::ReadFailure>;
+// (none: on one of its own); with a sink, the document goes there instead
+// of into the result.  on_read is told the input's size before its
+// translation starts.  The value: that size.
+quilvane::Result<std::size_t, quilvane::ReadFailure> ReadAndTranslate(
+    quilvane::Translator* translator, const std::string& file, const Limits& limits, quilvane::BudgetShare& share,
+    const quilvane::Options& options, Result& r, const quilvane::Sink* into = nullptr,
+    const std::function<void(std::size_t)>& on_read = {}) {
+  using Outcome = quilvane::Result<std::size_t, quilvane::ReadFailure>;
   std::string source;
   const quilvane::PeakEstimate estimate;
   // A FIFO would block the open until a writer comes, past any Ctrl-C: it
@@ -392,15 +389,8 @@ quilvane::Result<bool, quilvane::ReadFailure> ReadAndTranslate(quilvane::Transla
   auto read = quilvane::ReadWithinBudget(file, limits.input, estimate, share, source);
   if (!read.ok()) return Outcome::Failed(std::move(read.failure()));
   if (on_read) on_read(read.value());
-  bool ascii = true;
-  if (document != nullptr) {
-    const quilvane::Sink into = [document, &ascii](std::string_view bytes) {
-      ascii = ascii && IsAscii(bytes);  // while the run is in cache
-      document->append(bytes);
-      return true;
-    };
-    r.t = translator->translate(source, r.name, options, into);
-    if (!r.t.ok()) document->clear();  // a document cut short is none
+  if (into != nullptr) {
+    r.t = translator->translate(source, r.name, options, *into);
   } else {
     r.t = translator != nullptr ? translator->translate(source, r.name, options)
                                 : quilvane::translate(source, r.name, options);
@@ -409,7 +399,7 @@ quilvane::Result<bool, quilvane::ReadFailure> ReadAndTranslate(quilvane::Transla
   r.positions = options.positions;
   if (options.positions) r.source = std::move(source);
   r.encoding = options.encoding;
-  return ascii;
+  return read.value();
 }
 
 Result TranslateFile(const py::handle& path, const py::object& name, quilvane::Options options,
@@ -418,7 +408,7 @@ Result TranslateFile(const py::handle& path, const py::object& name, quilvane::O
   Result r;
   r.name = name.is_none() ? file : NameBytes(name);
   r.name_is_path = name.is_none();
-  quilvane::Result<bool, quilvane::ReadFailure> read = false;
+  quilvane::Result<std::size_t, quilvane::ReadFailure> read = 0;
   const SignalWatch watch(options);
   {
     py::gil_scoped_release unlocked;
@@ -514,7 +504,8 @@ constexpr int kWaitShare = 4;
 // what the workers ask:
 // - as soon as its input is read, a worker asks for a spare ASCII str as
 //   long as the input's size suggests, answered while it translates; an
-//   ASCII document that fits is copied into it, and the consumer shortens
+//   ASCII document that fits goes straight into it (or is copied there
+//   from the buffer when the spare came late), and the consumer shortens
 //   it to the document's length as it hands the result out;
 // - otherwise the worker asks for a str of its document's exact length and
 //   largest character, and waits for the consumer to come and answer, for
@@ -642,6 +633,11 @@ class Batch {
     return false;
   }
 
+  bool Answered(TextRequest* request) {
+    std::lock_guard lock(texts_mutex_);
+    return request->answered;
+  }
+
   // On a worker: an empty str of size characters up to largest, or null
   // when the consumer has not come to answer by the deadline.
   PyObject* AskText(std::size_t size, std::uint32_t largest, std::chrono::steady_clock::time_point deadline) {
@@ -704,12 +700,20 @@ class Batch {
       bytes_ = bytes;
       request_.size = static_cast<Py_ssize_t>(bytes * batch_->ratio_.load(std::memory_order_relaxed) / 16 + 4096);
       posted_ = batch_->Post(&request_);
+      // A consumer waiting for an item answers at once, not at the next one done.
+      if (posted_) batch_->batch_.Wake();
     }
     // The answer, if it came; no answer comes after.
     FilledText Settle() {
       if (!posted_) return FilledText();
       posted_ = false;
       if (!batch_->Settle(&request_)) return FilledText();
+      return FilledText(std::exchange(request_.text, nullptr));
+    }
+    // The answer if it came already; otherwise the request stands.
+    FilledText TakeIfAnswered() {
+      if (!posted_ || !batch_->Answered(&request_)) return FilledText();
+      posted_ = false;
       return FilledText(std::exchange(request_.text, nullptr));
     }
     std::size_t size() const { return static_cast<std::size_t>(request_.size); }
@@ -730,6 +734,51 @@ class Batch {
     bool posted_ = false;
   };
 
+  // Where a worker's document goes: straight into its spare, when the
+  // spare came before the document's first byte, while the document is
+  // ASCII and fits; otherwise into its buffer (after what the spare took).
+  class DocumentInto {
+   public:
+    DocumentInto(Spare& spare, std::string& buffer) : spare_(spare), buffer_(buffer) {}
+
+    bool operator()(std::string_view bytes) {
+      const bool ascii = IsAscii(bytes);  // while the run is in cache
+      if (first_) {
+        first_ = false;
+        if (ascii) text_ = spare_.TakeIfAnswered();
+        if (text_) data_ = static_cast<char*>(PyUnicode_DATA(text_.Peek()));
+      }
+      if (data_ != nullptr) {
+        if (ascii && bytes.size() <= spare_.size() - written_) {
+          std::memcpy(data_ + written_, bytes.data(), bytes.size());
+          written_ += bytes.size();
+          return true;
+        }
+        buffer_.assign(data_, written_);
+        data_ = nullptr;
+      }
+      ascii_ = ascii_ && ascii;
+      buffer_.append(bytes);
+      return true;
+    }
+
+    // The whole document went into the spare.
+    bool whole() const { return data_ != nullptr; }
+    std::size_t written() const { return written_; }
+    bool ascii() const { return ascii_; }
+    // The spare, when it took the document's first bytes.
+    FilledText TakeText() { return std::move(text_); }
+
+   private:
+    Spare& spare_;
+    std::string& buffer_;
+    FilledText text_;
+    char* data_ = nullptr;  // text_'s characters, while the document goes there
+    std::size_t written_ = 0;
+    bool first_ = true;
+    bool ascii_ = true;  // of what went into the buffer
+  };
+
   // One thread's translator and share of the budget.
   class Worker {
    public:
@@ -744,39 +793,29 @@ class Batch {
         slot.document = own_.capacity() > std::string().capacity() ? std::move(own_) : batch_->buffers_.Take();
         own_ = std::string();
         const auto start = std::chrono::steady_clock::now();
+        DocumentInto into(spare, slot.document);
+        const quilvane::Sink sink = std::ref(into);
         auto read = ReadAndTranslate(&translator_, batch_->files_[index], batch_->limits_, share_, batch_->options_,
-                                     slot.result, &slot.document, [&spare](std::size_t bytes) { spare.Ask(bytes); });
+                                     slot.result, &sink, [&spare](std::size_t bytes) { spare.Ask(bytes); });
         slot.read = read.ok();
-        if (read.ok()) {
-          slot.ascii = read.value();
+        if (!read.ok()) slot.failure = std::move(read.failure());
+        FilledText text = into.TakeText();
+        if (!slot.read || !slot.result.t.ok()) {
+          slot.document.clear();  // a document cut short is none
+          slot.unused = std::move(text);
+        } else if (into.whole()) {
+          slot.ascii = true;
+          slot.length = static_cast<Py_ssize_t>(into.written());
+          slot.text = std::move(text);
         } else {
-          slot.failure = std::move(read.failure());
+          slot.unused = std::move(text);
+          slot.ascii = into.ascii();
+          Fill(slot, spare, start);
         }
-        std::size_t characters = slot.document.size();
-        std::uint32_t largest = 127;
-        if (slot.read && slot.result.t.ok() &&
-            (slot.ascii || Utf8Shape(slot.document, &characters, &largest))) {
-          slot.length = static_cast<Py_ssize_t>(characters);
-          FilledText text = spare.Settle();
-          if (text && slot.ascii && characters <= spare.size()) {
-          } else {
-            if (text) slot.unused = std::move(text);
-            if (slot.ascii && characters > spare.size()) spare.Missed(characters);
-            const auto now = std::chrono::steady_clock::now();
-            text = FilledText(batch_->AskText(characters, largest, now + (now - start) / kWaitShare));
-          }
-          if (text) {
-            if (slot.ascii) {
-              if (!slot.document.empty()) std::memcpy(PyUnicode_DATA(text.Peek()), slot.document.data(), slot.document.size());
-            } else {
-              Utf8Fill(slot.document, text.Peek());
-            }
-            slot.text = std::move(text);
-            own_ = std::move(slot.document);
-            own_.clear();
-            if (own_.capacity() > BufferPool::kKept) own_ = std::string();
-            slot.document = std::string();
-          }
+        if (slot.document.empty()) {
+          own_ = std::move(slot.document);
+          if (own_.capacity() > BufferPool::kKept) own_ = std::string();
+          slot.document = std::string();
         }
       } catch (const std::bad_alloc&) {
         // A file too large to hold: told at its place, as an unreadable one.
@@ -786,6 +825,31 @@ class Batch {
       if (FilledText left = spare.Settle()) slot.unused = std::move(left);
       share_.Set(0);
       return slot;
+    }
+
+   private:
+    // The document in the slot's buffer copied into a str: the spare, if it
+    // came since and the document fits, or one made to measure.
+    void Fill(Slot& slot, Spare& spare, std::chrono::steady_clock::time_point start) {
+      std::size_t characters = slot.document.size();
+      std::uint32_t largest = 127;
+      if (!slot.ascii && !Utf8Shape(slot.document, &characters, &largest)) return;
+      slot.length = static_cast<Py_ssize_t>(characters);
+      FilledText text = spare.Settle();
+      if (!text || !slot.ascii || characters > spare.size()) {
+        if (text) slot.unused = std::move(text);
+        if (slot.ascii && characters > spare.size()) spare.Missed(characters);
+        const auto now = std::chrono::steady_clock::now();
+        text = FilledText(batch_->AskText(characters, largest, now + (now - start) / kWaitShare));
+        if (!text) return;
+      }
+      if (slot.ascii) {
+        if (!slot.document.empty()) std::memcpy(PyUnicode_DATA(text.Peek()), slot.document.data(), slot.document.size());
+      } else {
+        Utf8Fill(slot.document, text.Peek());
+      }
+      slot.text = std::move(text);
+      slot.document.clear();
     }
 
    private:
