@@ -470,10 +470,21 @@ class FilledText {
   ~FilledText() { Py_XDECREF(text_); }
   explicit operator bool() const { return text_ != nullptr; }
   PyObject* Peek() const { return text_; }
-  // Cuts the str to its first length characters (in place, fresh as it is
-  // and not yet seen); false, with the error set, when it cannot.
+  // Cuts the str, fresh and not yet seen, to its first length characters;
+  // false, with the error set, when it cannot.  An ASCII str an eighth
+  // longer at most keeps its memory: shrinking that by realloc left the
+  // allocator's blocks for large documents a little too small for the next
+  // ones, so each was mapped afresh and unmapped (0.95 of the batch's time
+  // at 15 jobs without it).
   bool Shorten(Py_ssize_t length) {
-    return PyUnicode_GET_LENGTH(text_) == length || PyUnicode_Resize(&text_, length) == 0;
+    const Py_ssize_t capacity = PyUnicode_GET_LENGTH(text_);
+    if (capacity == length) return true;
+    if (PyUnicode_IS_ASCII(text_) && capacity - length <= capacity / 8) {
+      reinterpret_cast<PyASCIIObject*>(text_)->length = length;  // as PyUnicode_Resize sets it
+      static_cast<char*>(PyUnicode_DATA(text_))[length] = '\0';
+      return true;
+    }
+    return PyUnicode_Resize(&text_, length) == 0;
   }
   py::object Take() { return py::reinterpret_steal<py::object>(std::exchange(text_, nullptr)); }
 

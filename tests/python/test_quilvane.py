@@ -207,26 +207,30 @@ def test_batch_documents_of_every_width_are_the_one_by_one_ones(tmp_path, text):
         assert [t.document for t in quilvane.translate_files([path] * 4, jobs=jobs)] == [expected] * 4
 
 
-# A batch's worker copies a document into a str made while it translated,
-# as long as the input suggests, and cut to the document: documents far
-# shorter than their input's guess (comments), far longer (blank lines),
-# and after those, as well as ordinary ones.
+# A batch's worker writes a document into a str made while it translated,
+# as long as the input suggests, and cut to the document: documents near
+# that length (cut in place), far shorter (comments), far longer (blank
+# lines), and those again after it has learnt from the longer ones.
 def test_batch_documents_far_from_their_inputs_size_are_the_one_by_one_ones(tmp_path):
+    comment = "' a comment line that is long enough to be mostly text\n"
     shapes = {
-        "comments": "' a comment line that is long enough to be mostly text\n" * 2000,
+        "near": ("Module M\nSub S()\nx = 1 + y * (2 - z)\n" + comment * 2 + "End Sub\nEnd Module\n") * 200,
+        "comments": comment * 2000,
         "blank": "\n" * 5000,
         "ordinary": "Module M\nSub S()\nx = 1 + y * (2 - z)\nEnd Sub\nEnd Module\n" * 100,
     }
-    paths = []
+    paths = {}
     for name, source in shapes.items():
-        paths.append(tmp_path / f"{name}.vb")
-        paths[-1].write_text(source)
-    order = [paths[0], paths[1], paths[1], paths[2], paths[0], paths[1], paths[2]]
+        paths[name] = tmp_path / f"{name}.vb"
+        paths[name].write_text(source)
+    order = [paths[n] for n in ("near", "comments", "blank", "blank", "ordinary", "near", "comments")]
     expected = [quilvane.translate_file(p).document for p in order]
     for jobs in (1, 3):
         got = [t.document for t in quilvane.translate_files(order, jobs=jobs)]
         assert [len(d) for d in got] == [len(d) for d in expected]
         assert got == expected
+        assert [hash(d) for d in got] == [hash(d) for d in expected]
+        assert [d.encode() for d in got] == [d.encode() for d in expected]
 
 
 def test_python_threads_translating_at_once():
