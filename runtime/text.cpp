@@ -144,8 +144,8 @@ class Arena {
   bool limit_reached_ = false;
 };
 
-// memcpy for the short runs that markup is made of, without a call.
-inline void copy_short(char* to, const char* from, std::size_t n) {
+// memcpy of at most 32 bytes, without a call.
+inline void copy_upto_32(char* to, const char* from, std::size_t n) {
   if (n >= 8 && n <= 16) {
     std::uint64_t a, b;
     std::memcpy(&a, from, 8);
@@ -160,12 +160,19 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
     std::memcpy(to + n - 4, &b, 4);
   } else if (n < 4) {
     for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  } else if (n <= 32) {
+  } else {
     std::uint64_t a[2], b[2];
     std::memcpy(a, from, 16);
     std::memcpy(b, from + n - 16, 16);
     std::memcpy(to, a, 16);
     std::memcpy(to + n - 16, b, 16);
+  }
+}
+
+// memcpy for the short runs that markup is made of, without a call.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n <= 32) {
+    copy_upto_32(to, from, n);
   } else {
     std::memcpy(to, from, n);
   }
@@ -720,16 +727,17 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
                             : join_pieces(std::span<const Piece>());
   }
   if (short_copy && runs && length <= kShortRun) {
+    static_assert(kShortRun <= 32, "each piece of a short result is copied as at most 32 bytes");
     char bytes[kShortRun];
     std::size_t at = 0, k = 0;
     for (std::uint32_t i = 0; i < shape.count; ++i) {
       const TextPart& part = shape.parts[i];
       if (part.size == kChild) {
         const TextNode* c = skip_wrappers(children[k++]);
-        copy_short(bytes + at, c->flat, c->length);
+        copy_upto_32(bytes + at, c->flat, c->length);
         at += c->length;
       } else {
-        copy_short(bytes + at, static_cast<const char*>(part.ptr), part.size);
+        copy_upto_32(bytes + at, static_cast<const char*>(part.ptr), part.size);
         at += part.size;
       }
     }

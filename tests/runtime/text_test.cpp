@@ -192,7 +192,9 @@ TEST(TextJoin, AShapeOfChildrenAloneJoinsAsThePlainJoin) {
     Text plain = pool.join_pieces(pieces);
     Text shaped = pool.join_shaped(kShape, children, false);
     EXPECT_EQ(pool.flatten(shaped), pool.flatten(plain));
-    if (plain == x || plain == rope) EXPECT_EQ(shaped, plain) << pool.flatten(plain);
+    if (plain == x || plain == rope) {
+      EXPECT_EQ(shaped, plain) << pool.flatten(plain);
+    }
   }
 }
 
