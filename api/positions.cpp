@@ -403,7 +403,8 @@ class SpanFinder {
   void close_frame() {
     if (frames_.empty()) return;
     Frame f = frames_.back();
-    if (f.mark != 0) f.span = record_.marks[f.mark];
+    // A suppressed frame's span is never read.
+    if (f.mark != 0 && !f.suppressed) f.span = record_.marks[f.mark];
     for (std::uint32_t i = f.own_begin; i < own_.size(); ++i) {
       const Own& o = own_[i];
       Span span;

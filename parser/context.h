@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <quilvane/options.h>
 
 #include "parser/conditional.h"
@@ -74,47 +78,104 @@ class Blocks {
   std::size_t size_ = 0;
 };
 
-// Spans kept as where each begins and its length in a Length (a longer one
-// is kept apart, found by a search): the positions' records are large.
+// Spans kept as where each ends, a step from the one before in one signed
+// byte, and its length in a Length, in groups of kEvery: a group keeps its
+// first end whole, and an end too far from the one before (flagged in the
+// group's bits), or a longer length, is kept apart and found by a search.
+// The positions' records are large, and their ends mostly go forward a few
+// bytes at a time; one group is one look-up.
 template <typename Length>
 class CompactSpans {
  public:
   static constexpr Length kLong = static_cast<Length>(~Length{0});
-  std::size_t size() const { return begins_.size(); }
+  static constexpr std::size_t kEvery = 16;  // one bit each in a group's flags
+
+  std::size_t size() const { return size_; }
   void push_back(Span s) {
     // Counted modulo 2^32, so that every span (none included) comes back.
     const std::uint32_t length = s.end - s.begin;
-    if (length >= kLong) long_.emplace_back(static_cast<std::uint32_t>(begins_.size()), length);
-    begins_.push_back(s.begin);
-    lengths_.push_back(static_cast<Length>(length < kLong ? length : kLong));
+    const auto i = static_cast<std::uint32_t>(size_++);
+    const std::uint32_t k = i % kEvery;
+    if (length >= kLong) long_.emplace_back(i, length);
+    if (k == 0) groups_.push_back(Group{s.end, 0, {}, {}});
+    Group& g = groups_.back();
+    g.lengths[k] = static_cast<Length>(length < kLong ? length : kLong);
+    const auto step = static_cast<std::int32_t>(s.end - last_end_);
+    if (k != 0 && step >= INT8_MIN && step <= INT8_MAX) {
+      g.steps[k] = static_cast<std::int8_t>(step);
+    } else if (k != 0) {
+      g.steps[k] = 0;
+      g.fars = static_cast<std::uint16_t>(g.fars | (1u << k));
+      far_.emplace_back(i, s.end);
+    }
+    last_end_ = s.end;
   }
   Span operator[](std::size_t i) const {
-    const std::uint32_t begin = begins_[i];
-    std::uint32_t length = lengths_[i];
-    if (length == kLong) {
-      const auto it = std::lower_bound(long_.begin(), long_.end(),
-                                       std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(i), 0});
-      length = it->second;
-    }
-    return Span{begin, begin + length};
+    const Group& g = groups_[i / kEvery];
+    const auto k = static_cast<std::uint32_t>(i % kEvery);
+    // From the last whole end at or before i (the group's first, or one
+    // kept apart), the steps after it.
+    const std::uint32_t fars = g.fars & ((2u << k) - 1);
+    const std::uint32_t from = fars == 0 ? 0 : 31 - static_cast<std::uint32_t>(__builtin_clz(fars));
+    std::uint32_t end = fars == 0 ? g.end : find(far_, i - k + from);
+    end += static_cast<std::uint32_t>(sum_of_steps(g.steps, from, k));
+    std::uint32_t length = g.lengths[k];
+    if (length == kLong) length = find(long_, i);
+    return Span{end - length, end};
   }
-  // Where span i is begun, for a prefetch.
-  const void* address(std::size_t i) const { return &begins_[i]; }
+  // Where span i is kept, for a prefetch.
+  const void* address(std::size_t i) const { return &groups_[i / kEvery]; }
   void clear() {
-    begins_.clear();
-    lengths_.clear();
+    groups_.clear();
+    far_.clear();
     long_.clear();
+    size_ = 0;
+    last_end_ = 0;
   }
   void release() {
-    begins_.release();
-    lengths_.release();
+    groups_.release();
+    far_ = {};
     long_ = {};
+    size_ = 0;
+    last_end_ = 0;
   }
 
  private:
-  Blocks<std::uint32_t> begins_;
-  Blocks<Length> lengths_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> long_;  // (index, length)
+  struct Group {
+    std::uint32_t end;   // of its first span
+    std::uint16_t fars;  // which ends are kept apart
+    std::int8_t steps[kEvery];
+    Length lengths[kEvery];
+  };
+  // The steps after from, up to and with to: one sweep of the group's.
+  static std::int32_t sum_of_steps(const std::int8_t* steps, std::uint32_t from, std::uint32_t to) {
+#if defined(__SSE2__)
+    static_assert(kEvery == 16);
+    const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(at, _mm_set1_epi8(static_cast<char>(from))),
+                                     _mm_cmplt_epi8(at, _mm_set1_epi8(static_cast<char>(to + 1))));
+    // Offset by 128 to add them unsigned; a step left out counts as 0.
+    const __m128i chosen = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps)), in);
+    const __m128i sums = _mm_sad_epu8(_mm_xor_si128(chosen, _mm_set1_epi8(static_cast<char>(0x80))), _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4) - 128 * static_cast<std::int32_t>(kEvery);
+#else
+    std::int32_t sum = 0;
+    for (std::uint32_t j = from + 1; j <= to; ++j) sum += steps[j];
+    return sum;
+#endif
+  }
+  using Apart = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // (index, value) by index
+  static std::uint32_t find(const Apart& apart, std::size_t i) {
+    return std::lower_bound(apart.begin(), apart.end(),
+                            std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(i), 0})
+        ->second;
+  }
+
+  Blocks<Group> groups_;
+  Apart far_;
+  Apart long_;
+  std::size_t size_ = 0;
+  std::uint32_t last_end_ = 0;
 };
 
 // What a translation with positions records: the span of each mark of the

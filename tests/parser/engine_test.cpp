@@ -193,10 +193,11 @@ TEST(Engine, OperatorsGroupByTheirPrecedence) {
   for (const auto& [expression, tree] : cases) EXPECT_EQ(grouping(expression), tree) << expression;
 }
 
-// The positions' records keep a span in a begin and a short length; every
-// span comes back as pushed, the lengths at and past the short bound too.
+// The positions' records keep a span in a step from the end before and a
+// short length; every span comes back as pushed, the steps and lengths at
+// and past their short bounds too, whichever of a group of ends is asked.
 TEST(PositionRecord, SpansComeBackAsPushed) {
-  const Span spans[] = {
+  std::vector<Span> spans = {
       Span{},                   // none
       Span{7, 7},               // empty
       Span{3, 10},              // short
@@ -206,7 +207,16 @@ TEST(PositionRecord, SpansComeBackAsPushed) {
       Span{100, 100 + 65535},   // the first kept apart in two bytes
       Span{5, 4'000'000'000u},  // very long
       Span{9, 2},               // ends before it begins
+      Span{},                   // none after a far end
+      Span{0, 127},             // the longest step forward from 0
+      Span{0, 255},             // the first forward step kept apart
+      Span{0, 127},             // the longest step back
+      Span{0, 255},             // ... forward again
+      Span{0, 126},             // the first backward step kept apart
+      Span{0, 0xFFFFFFFFu},     // a step back past 0
   };
+  // Then runs of short forward and backward steps, over several groups.
+  for (std::uint32_t k = 0; k < 100; ++k) spans.push_back(Span{k * 5 + k % 7, k * 5 + 20 - (k % 3) * 11});
   PositionRecord record;
   for (int round = 0; round < 2; ++round) {
     record.clear();
@@ -214,8 +224,8 @@ TEST(PositionRecord, SpansComeBackAsPushed) {
       record.marks.push_back(s);
       record.tokens.push_back(s);
     }
-    ASSERT_EQ(record.marks.size(), 1 + std::size(spans));  // mark 0 is none
-    for (std::size_t i = 0; i < std::size(spans); ++i) {
+    ASSERT_EQ(record.marks.size(), 1 + spans.size());  // mark 0 is none
+    for (std::size_t i = 0; i < spans.size(); ++i) {
       EXPECT_EQ(record.marks[i + 1], spans[i]) << "mark " << i;
       EXPECT_EQ(record.tokens[i], spans[i]) << "token " << i;
     }
