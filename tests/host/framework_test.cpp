@@ -123,14 +123,15 @@ TEST(WriteFileAtomically, FailsCleanlyWhenTheDirectoryIsMissing) {
 
 // The writer the host shares with the tool: a process that installed no
 // handler of its own still loses its temporary file to SIGINT or SIGTERM,
-// and still ends by that signal.
+// and still ends by that signal.  The child keeps the dispositions it is
+// born with: an earlier writer in this process may have installed the
+// cleanup already, and resetting the signal would remove it.
 TEST(WriteFileAtomically, ASignalMidWriteLeavesNoTemporaryFile) {
   for (const int sig : {SIGINT, SIGTERM}) {
     TempDir dir;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      ::signal(sig, SIG_DFL);
       const int dirfd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
       quilvane::AtomicFile file;
       if (dirfd < 0 || !file.Open(dirfd, "out.xml", "out.xml").ok() || !file.Write(std::string(1 << 20, 'x'))) {
