@@ -47,8 +47,9 @@ faults: deps
 	  [ $$status -eq 0 ] || { echo "the whole output: $(BUILD_ASAN)/faults.log"; exit 1; }
 
 # Installs the tool, the man page, the header, the libraries, the CMake
-# package, quilvane.pc and the Python package (into the interpreter's site
-# packages under PREFIX) under PREFIX: make install PREFIX=$$HOME/.local
+# package, quilvane.pc, the report merge (quilvane-merge-reports) and the
+# Python package (into the interpreter's site packages under PREFIX) under
+# PREFIX: make install PREFIX=$$HOME/.local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

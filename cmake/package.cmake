@@ -55,6 +55,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/api/include/quilvane/quilvane.h ${PROJECT_SO
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quilvane)
 if(TARGET quilvane)
   install(TARGETS quilvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Beside the tool under its own prefix: a cluster's image carries both.
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/merge-reports DESTINATION ${CMAKE_INSTALL_BINDIR}
+          RENAME quilvane-merge-reports)
 endif()
 
 set(qv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quilvane)

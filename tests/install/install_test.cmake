@@ -29,7 +29,7 @@ run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # The layout a consumer relies on.
 set(libdir ${prefix}/${LIBDIR})
-foreach(f bin/quilvane include/quilvane/quilvane.h ${LIBDIR}/libquilvane.a
+foreach(f bin/quilvane bin/quilvane-merge-reports include/quilvane/quilvane.h ${LIBDIR}/libquilvane.a
           ${LIBDIR}/libquilvane.so ${LIBDIR}/pkgconfig/quilvane.pc
           ${LIBDIR}/cmake/Quilvane/QuilvaneConfig.cmake
           ${LIBDIR}/cmake/Quilvane/QuilvaneConfigVersion.cmake
@@ -83,6 +83,13 @@ if(NOT tool_document MATCHES "^<SourceFile ")
 endif()
 # The installed tool finds the installed schema.
 run(COMMAND ${prefix}/bin/quilvane --validate --stdout ${SOURCE_DIR}/examples/sample.vb OUT ignored)
+# The installed merge of shard reports runs on its own and keeps the record.
+run(COMMAND ${prefix}/bin/quilvane -q --report ${WORK}/shard.jsonl -o ${WORK}/merged-out ${fixture} STATUS ignored)
+run(COMMAND ${prefix}/bin/quilvane-merge-reports -o ${WORK}/merged.jsonl ${WORK}/shard.jsonl STATUS merge_status ERR merge_err)
+file(READ ${WORK}/merged.jsonl merged)
+if(NOT merge_status EQUAL 0 OR NOT merged MATCHES "\"path\":\"[^\"]*error.vb\"" OR NOT merge_err MATCHES "1 syntax error")
+  message(FATAL_ERROR "the installed quilvane-merge-reports (${merge_status}):\n${merged}\n${merge_err}")
+endif()
 
 # Each consumer gives the tool's document and reports the one syntax error.
 # The shared library finds the schema installed beside it.
