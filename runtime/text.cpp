@@ -2,14 +2,19 @@
 #include "runtime/text_node.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
-#include <utility>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -24,6 +29,95 @@ struct TextPool::Reader::Frame {
 };
 
 namespace {
+
+// Maps the pages of large chunks on a thread of its own, a few megabytes
+// ahead of the allocations.  A fresh page costs the kernel a clearing (and a
+// virtual machine's host a fault), which was a third of a large file's time;
+// done ahead, it overlaps the parse.  MADV_POPULATE_WRITE maps the pages
+// without touching their bytes, so it may race the allocations safely.
+class Prefaulter {
+ public:
+  Prefaulter() = default;
+  Prefaulter(const Prefaulter&) = delete;
+  Prefaulter& operator=(const Prefaulter&) = delete;
+  ~Prefaulter() {
+    if (!state_ || !state_->thread.joinable()) return;
+    // A child forked while the thread lived has no such thread, and its
+    // copy of the condition variable may still count the thread as a
+    // waiter: the state is left to the process's end.
+    if (::getpid() != state_->owner) {
+      state_->thread.detach();
+      (void)state_.release();
+      return;
+    }
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->stop = true;
+    }
+    state_->wake.notify_one();
+    state_->thread.join();
+  }
+
+  bool working() const { return !failed_.load(std::memory_order_relaxed); }
+
+  // The pages of [at, at + size) mapped soon.  Advice: a failure to ask
+  // leaves the faults where the pages are first used.
+  void ask(std::byte* at, std::size_t size) {
+    try {
+      if (!state_) state_ = std::make_unique<State>();
+      {
+        std::lock_guard lock(state_->mutex);
+        state_->queue.push_back(Range{at, size});
+      }
+      if (!state_->thread.joinable()) {
+        state_->thread = std::thread([this] { run(); });
+        state_->owner = ::getpid();
+      }
+      state_->wake.notify_one();
+    } catch (...) {
+      failed_ = true;
+    }
+  }
+
+ private:
+  struct Range {
+    std::byte* at;
+    std::size_t size;
+  };
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::thread thread;
+    std::vector<Range> queue;
+    pid_t owner = 0;
+    bool stop = false;
+  };
+
+  void run() {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    for (std::size_t next = 0;;) {
+      s.wake.wait(lock, [&] { return s.stop || next < s.queue.size(); });
+      if (s.stop) return;
+      const Range r = s.queue[next++];
+      if (next == s.queue.size()) {
+        s.queue.clear();
+        next = 0;
+      }
+      lock.unlock();
+      const int rc = ::madvise(r.at, r.size, MADV_POPULATE_WRITE);
+      lock.lock();
+      // An older kernel, or memory short: stop asking.
+      if (rc != 0) {
+        failed_ = true;
+        return;
+      }
+    }
+  }
+
+  std::unique_ptr<State> state_;
+  std::atomic<bool> failed_ = false;
+};
 
 // Bump allocator over chunks.  reset() forgets every allocation but keeps the
 // chunks, so the next translation allocates without asking the heap.
@@ -47,8 +141,10 @@ class Arena {
         if (start <= c.size && size <= c.size - start) {
           offset_ = start + size;
           base_ = c.base;
-          limit_ = c.size;
-          return c.base + start;
+          std::byte* const at = c.base + start;
+          // ahead() may add a chunk, and c with it moves.
+          limit_ = c.huge ? ahead(current_) : c.size;
+          return at;
         }
         // Chunks kept from an earlier translation may be too small for this
         // request; the rest of this one is left unused until reset().
@@ -91,18 +187,54 @@ class Arena {
   static constexpr std::size_t kLargestStep = 64 * 1024 * 1024;
 
   static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+  // How far ahead of the allocations a large chunk's pages are mapped.
+  static constexpr std::size_t kAhead = 4 * kHugePage;
 
   struct Chunk {
     std::unique_ptr<std::byte[]> data;
     std::byte* base;  // where its size bytes start, within data
     std::size_t size;
+    bool huge;
+    std::size_t asked = 0;  // bytes from base the prefaulter was asked to map
   };
 
-  void grow(std::size_t at_least) {
-    std::size_t size = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestStep);
-    size = std::max(size, at_least);
-    if (limit_bytes_ != 0) [[unlikely]] size = within_limit(size, at_least);
-    if (current_ < chunks_.size()) used_before_ += offset_;
+  // The end of the inline case's room in large chunk k: a huge page on, so
+  // that every huge page allocated asks the prefaulter to stay ahead, into
+  // the next chunk (made now) when this one ends within reach.
+  std::size_t ahead(std::size_t k) {
+    Chunk& c = chunks_[k];
+    if (!prefaulter_.working()) return c.size;
+    const std::size_t next = (offset_ + kHugePage) & ~(kHugePage - 1);
+    const std::size_t room = std::min(c.size, next);
+    const std::size_t mapped = c.size & ~(kHugePage - 1);
+    const std::size_t want = next + kAhead;
+    ask(c, std::min(mapped, want));
+    if (want > mapped) {
+      if (k + 1 == chunks_.size()) make_spare();
+      if (k + 1 < chunks_.size() && chunks_[k + 1].huge) ask(chunks_[k + 1], want - mapped);
+    }
+    return room;
+  }
+
+  void ask(Chunk& c, std::size_t up_to) {
+    up_to = std::min(up_to, c.size & ~(kHugePage - 1));
+    if (up_to <= c.asked) return;
+    prefaulter_.ask(c.base + c.asked, up_to - c.asked);
+    c.asked = up_to;
+  }
+
+  // The chunk the current one leads to, made ahead of need; none past the
+  // limit or when memory is short.
+  void make_spare() {
+    const std::size_t size = std::min(chunks_.back().size * 2, kLargestStep);
+    if (limit_bytes_ != 0 && capacity() + size > limit_bytes_) return;
+    try {
+      chunks_.push_back(make_chunk(size));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  static Chunk make_chunk(std::size_t size) {
     // new[] of std::byte leaves the bytes uninitialised (and untouched pages
     // unmapped) and aligns for any fundamental type.  A large chunk gets
     // room to start on a huge-page boundary and asks for huge pages: one
@@ -117,7 +249,15 @@ class Arena {
       // Advice only: without transparent huge pages the chunk works as before.
       (void)::madvise(base, size & ~(kHugePage - 1), MADV_HUGEPAGE);
     }
-    chunks_.push_back(Chunk{std::move(data), base, size});
+    return Chunk{std::move(data), base, size, huge};
+  }
+
+  void grow(std::size_t at_least) {
+    std::size_t size = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestStep);
+    size = std::max(size, at_least);
+    if (limit_bytes_ != 0) [[unlikely]] size = within_limit(size, at_least);
+    if (current_ < chunks_.size()) used_before_ += offset_;
+    chunks_.push_back(make_chunk(size));
     current_ = chunks_.size() - 1;
     offset_ = 0;
   }
@@ -142,6 +282,8 @@ class Arena {
   std::size_t limit_ = 0;
   std::size_t limit_bytes_ = 0;
   bool limit_reached_ = false;
+  // Last: stopped before the chunks are freed.
+  Prefaulter prefaulter_;
 };
 
 // memcpy of at most 32 bytes, without a call.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -395,6 +397,47 @@ TEST(TextPool, FreeAllKeepsCapacityForTheNextTranslation) {
   Built bigger = build_list(pool, 60000, true);
   EXPECT_EQ(pool.view(bigger.text), bigger.expected);
   EXPECT_GT(pool.capacity(), capacity);
+}
+
+// Large chunks have their pages mapped ahead of use by a thread of the
+// pool: the texts in them stay intact, the memory limit holds for the chunk
+// made ahead too, and a child forked while that thread lives can still free
+// its copy of the pool and exit.
+TEST(TextPool, LargeChunksMappedAheadKeepTextsLimitAndFork) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  constexpr std::size_t kLimit = 48 * kMiB;
+  std::optional<TextPool> pool(std::in_place);
+  pool->set_limit(kLimit);
+  std::vector<Text> texts;
+  std::string block(kMiB / 2, '\0');
+  bool refused = false;
+  try {
+    for (int i = 0; i < 400; ++i) {
+      std::fill(block.begin(), block.end(), static_cast<char>('a' + i % 26));
+      texts.push_back(pool->copy(block));
+    }
+  } catch (const std::bad_alloc&) {
+    refused = true;
+  }
+  ASSERT_TRUE(refused) << "the limit was never reached";
+  EXPECT_TRUE(pool->limit_reached());
+  EXPECT_LE(pool->capacity(), kLimit);
+  ASSERT_GE(texts.size(), 40u);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string_view v = pool->view(texts[i]);
+    ASSERT_EQ(v.size(), block.size()) << i;
+    ASSERT_EQ(v.find_first_not_of(static_cast<char>('a' + i % 26)), std::string_view::npos) << i;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    pool.reset();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not free its pool";
 }
 
 TEST(TextPool, PoolsOnTwoThreadsAreIndependent) {
