@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <quilvane/quilvane.h>
 
 #include "api/translation.h"
@@ -125,6 +129,27 @@ constexpr auto kTagStop = [] {
   return stop;
 }();
 
+// The first of '>', '\'' and '"' in [p, end), or end: sixteen bytes at a
+// time where SSE2 is there, since names and unquoted attribute parts are
+// most of the markup.
+inline const char* find_tag_stop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i apostrophe = _mm_set1_epi8('\'');
+  const __m128i quote = _mm_set1_epi8('"');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, apostrophe)), _mm_cmpeq_epi8(v, quote));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && !kTagStop[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 // Follows our own markup a byte at a time between runs: text, start and end
 // tags (with quoted attribute values), CDATA sections, processing
 // instructions and the XML declaration.
@@ -187,7 +212,7 @@ class SpanFinder {
           // The name and unquoted parts of a tag, up to a quote or its end;
           // of the bytes passed, only the last one is kept (a '/' before '>').
           const char* const from = p;
-          while (p < end && !kTagStop[static_cast<unsigned char>(*p)]) ++p;
+          p = find_tag_stop(p, end);
           if (p != from) last_ = p[-1];
           if (p == end) break;
           const char c = *p;
@@ -559,10 +584,11 @@ class AttributeFormatter {
 // rope's bytes as read, staged with the attributes in one buffer.
 class PositionWriter {
  public:
+  // plain: every byte of the text is plain text, as the first read found.
   PositionWriter(const Elements& elements, std::string_view raw, const std::string& code_page,
-                 DocumentOut out)
+                 DocumentOut out, bool plain)
       : elements_(elements), gaps_(elements, false), out_(out), formatter_(raw, code_page), encoder_(true),
-        stage_(std::make_unique_for_overwrite<char[]>(kSinkChunk)) {
+        stage_(std::make_unique_for_overwrite<char[]>(kSinkChunk)), plain_(plain) {
     stop_ = next_stop();
   }
 
@@ -629,7 +655,7 @@ class PositionWriter {
       return;
     }
     const char* const data = stage_.get();
-    if (!encoder_.holding() && is_plain_xml_text(std::string_view(data, used_))) {
+    if (plain_ || (!encoder_.holding() && is_plain_xml_text(std::string_view(data, used_)))) {
       ok_ = emit(data, used_);
     } else {
       encoded_.clear();
@@ -659,6 +685,7 @@ class PositionWriter {
   std::uint64_t at_ = 0;  // where the last element's start tag ended
   std::uint64_t stop_ = 0;  // where the next one's ends
   std::uint64_t offset_ = 0;
+  bool plain_;
   bool declared_ = false;
   bool ok_ = true;
 };
@@ -708,8 +735,11 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   // plain text that the encoder would pass as it is.
   const std::size_t base = out.text != nullptr ? out.text->size() : 0;
   const std::size_t length = ctx.pool.length(t);
-  bool held = out.text != nullptr;
-  if (held) out.text->resize(base + length);
+  const bool holding = out.text != nullptr;
+  if (holding) out.text->resize(base + length);
+  // Whether every byte read is plain text: a held document then takes them
+  // as they are, and the writer passes its stage on unchecked.
+  bool plain = true;
   // A streamed document is read through a buffer of its own.
   std::unique_ptr<char[]> scratch;
   if (out.text == nullptr) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
@@ -733,7 +763,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
         max = std::min<std::size_t>(kSinkChunk, length - base_offset);
       }
       const std::size_t n = max == 0 ? 0 : reader.read_marked(chunk, max, events);
-      if (held && !is_plain_xml_text(std::string_view(chunk, n))) held = false;
+      if (plain && !is_plain_xml_text(std::string_view(chunk, n))) plain = false;
       std::size_t done = 0;
       for (const auto& e : events) {
         const auto at = static_cast<std::size_t>(e.at - base_offset);
@@ -758,7 +788,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   ctx.positions.tokens.release();
   // Only the root's declaration without a span of its own still goes in.
   if (!elements.empty() && elements.span(0).none()) elements.set_span(0, whole);
-  if (held) {
+  if (holding && plain) {
     expand_in_place(*out.text, base, length, elements, raw, ctx.settings.encoding);
     return true;
   }
@@ -770,7 +800,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     out.text->reserve(base + length + elements.size() * 128);
   }
   // Then the text again, the attributes put in.
-  PositionWriter writer(elements, raw, ctx.settings.encoding, out);
+  PositionWriter writer(elements, raw, ctx.settings.encoding, out, plain);
   if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   TextPool::Reader reader(ctx.pool, t);
   while (const std::size_t n = reader.read(scratch.get(), kSinkChunk)) writer.bytes(scratch.get(), n);
