@@ -20,6 +20,7 @@
 #include <quilvane/quilvane.h>
 
 #include "api/translation.h"
+#include "api/write_behind.h"
 #include "runtime/utf8.h"
 #include "scanner/source_text.h"
 
@@ -28,6 +29,8 @@ namespace qv {
 namespace {
 
 constexpr std::size_t kSinkChunk = 64 * 1024;
+// The least length of a document whose sink may run on a thread of its own.
+constexpr std::size_t kWriteBehindFrom = 4 * 1024 * 1024;
 
 // The elements in document order: each one's span, and where its start tag
 // ends (the '>' or the "/>") counted from where the one before has its start
@@ -585,10 +588,18 @@ class AttributeFormatter {
 class PositionWriter {
  public:
   // plain: every byte of the text is plain text, as the first read found.
+  // behind: the sink's thread, whose buffers are the stage.
   PositionWriter(const Elements& elements, std::string_view raw, const std::string& code_page,
-                 DocumentOut out, bool plain)
+                 DocumentOut out, bool plain, WriteBehind* behind)
       : elements_(elements), gaps_(elements, false), out_(out), formatter_(raw, code_page), encoder_(true),
-        stage_(std::make_unique_for_overwrite<char[]>(kSinkChunk)), plain_(plain) {
+        behind_(behind), plain_(plain) {
+    static_assert(WriteBehind::kBuffer == kSinkChunk);
+    if (behind_ != nullptr) {
+      next_stage();
+    } else {
+      own_stage_ = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+      stage_ = own_stage_.get();
+    }
     stop_ = next_stop();
   }
 
@@ -608,6 +619,7 @@ class PositionWriter {
 
   bool finish() {
     flush();
+    if (ok_ && behind_ != nullptr) ok_ = behind_->drain();
     if (!ok_) return false;
     encoded_.clear();
     encoder_.finish(encoded_);
@@ -624,7 +636,7 @@ class PositionWriter {
     while (next_ < elements_.size() && stop_ == offset_) {
       at_ = stop_;
       if (used_ + kAttributesMax > kSinkChunk) flush();
-      char* const at = stage_.get() + used_;
+      char* const at = stage_ + used_;
       used_ += static_cast<std::size_t>(formatter_.format(at, elements_.span(next_), !declared_) - at);
       declared_ = true;
       ++next_;
@@ -634,13 +646,13 @@ class PositionWriter {
 
   void put(const char* data, std::size_t size) {
     if (size <= kSinkChunk - used_) {
-      std::memcpy(stage_.get() + used_, data, size);
+      std::memcpy(stage_ + used_, data, size);
       used_ += size;
       return;
     }
     while (size > 0) {
       const std::size_t n = std::min(size, kSinkChunk - used_);
-      std::memcpy(stage_.get() + used_, data, n);
+      std::memcpy(stage_ + used_, data, n);
       used_ += n;
       data += n;
       size -= n;
@@ -654,15 +666,33 @@ class PositionWriter {
       used_ = 0;
       return;
     }
-    const char* const data = stage_.get();
+    const char* const data = stage_;
     if (plain_ || (!encoder_.holding() && is_plain_xml_text(std::string_view(data, used_)))) {
-      ok_ = emit(data, used_);
+      if (behind_ != nullptr) {
+        behind_->hand(used_);
+        next_stage();
+      } else {
+        ok_ = emit(data, used_);
+      }
     } else {
+      // What the encoder changes goes out here, after what was handed.
+      if (behind_ != nullptr) ok_ = behind_->drain();
       encoded_.clear();
       encoder_.feed(data, used_, encoded_);
-      if (!encoded_.empty()) ok_ = emit(encoded_.data(), encoded_.size());
+      if (ok_ && !encoded_.empty()) ok_ = emit(encoded_.data(), encoded_.size());
     }
     used_ = 0;
+  }
+
+  // The sink's thread's next buffer; once the sink has refused, a stage of
+  // our own that the rest of the text passes through unsent.
+  void next_stage() {
+    stage_ = behind_->next();
+    if (stage_ != nullptr) return;
+    (void)behind_->drain();  // rethrows what the sink threw
+    ok_ = false;
+    if (!own_stage_) own_stage_ = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+    stage_ = own_stage_.get();
   }
 
   bool emit(const char* data, std::size_t size) {
@@ -678,7 +708,9 @@ class PositionWriter {
   DocumentOut out_;
   AttributeFormatter formatter_;
   DocumentEncoder encoder_;
-  std::unique_ptr<char[]> stage_;
+  WriteBehind* behind_;
+  std::unique_ptr<char[]> own_stage_;
+  char* stage_ = nullptr;
   std::size_t used_ = 0;
   std::string encoded_;
   std::size_t next_ = 0;
@@ -800,7 +832,10 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     out.text->reserve(base + length + elements.size() * 128);
   }
   // Then the text again, the attributes put in.
-  PositionWriter writer(elements, raw, ctx.settings.encoding, out, plain);
+  // A long streamed document's sink may run on a thread of its own.
+  std::unique_ptr<WriteBehind> behind;
+  if (out.text == nullptr && ctx.settings.write_behind && length >= kWriteBehindFrom) behind = start_write_behind(*out.sink);
+  PositionWriter writer(elements, raw, ctx.settings.encoding, out, plain, behind.get());
   if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   TextPool::Reader reader(ctx.pool, t);
   while (const std::size_t n = reader.read(scratch.get(), kSinkChunk)) writer.bytes(scratch.get(), n);

@@ -9,6 +9,7 @@
 #include <quilvane/quilvane.h>
 
 #include "api/translation.h"
+#include "api/write_behind.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
 #include "runtime/visible.h"
@@ -32,7 +33,43 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
 
 }  // namespace
 
-bool write_document(const TextPool& pool, Text t, DocumentOut out) {
+namespace {
+
+// A document at least this long goes to a sink through a WriteBehind, when
+// the caller allows it: below it, the thread's start is not repaid.
+constexpr std::uint64_t kWriteBehindFrom = 4 * 1024 * 1024;
+
+bool write_behind(const TextPool& pool, Text t, WriteBehind& behind, const quilvane::Sink& sink) {
+  std::string encoded;
+  DocumentEncoder encoder(true);
+  TextPool::Reader reader(pool, t);
+  for (;;) {
+    char* const buffer = behind.next();
+    if (buffer == nullptr) return behind.drain();
+    const std::size_t n = reader.read(buffer, WriteBehind::kBuffer);
+    if (n == 0) break;
+    if (!encoder.holding() && is_plain_xml_text(std::string_view(buffer, n))) {
+      behind.hand(n);
+      continue;
+    }
+    // Text the encoder changes goes out on this thread, after what was handed.
+    if (!behind.drain()) return false;
+    encoded.clear();
+    encoder.feed(buffer, n, encoded);
+    if (!encoded.empty() && !sink(encoded)) return false;
+  }
+  if (!behind.drain()) return false;
+  encoded.clear();
+  encoder.finish(encoded);
+  return encoded.empty() || sink(encoded);
+}
+
+}  // namespace
+
+bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) {
+  if (behind && out.text == nullptr && pool.length(t) >= kWriteBehindFrom) {
+    if (const auto thread = start_write_behind(*out.sink)) return write_behind(pool, t, *thread, *out.sink);
+  }
   // The rope is read a buffer at a time; a buffer of printable ASCII, tab and
   // line ends (nearly every one) goes out as it is, any other through the
   // encoder.
@@ -110,7 +147,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
   if (options.positions) {
     write_document_with_positions(ctx, input.raw(), ctx.output_text, out);
   } else {
-    write_document(ctx.pool, ctx.output_text, out);
+    write_document(ctx.pool, ctx.output_text, out, options.write_behind);
   }
   return t;
 }

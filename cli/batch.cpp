@@ -223,6 +223,9 @@ class Worker {
       }
       options_ = settings_.options;
       if (query_) options_.positions = true;
+      // One worker leaves cores free: a long document's writes then run on
+      // a thread of their own beside its reading.  Many keep every core busy.
+      options_.write_behind = jobs_.size() == 1 || settings_.threads <= 1;
       translator_.emplace();
     }
     while (checks_.size() < settings_.checks.size()) {
