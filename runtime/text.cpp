@@ -188,7 +188,7 @@ class Arena {
 
   static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
   // How far ahead of the allocations a large chunk's pages are mapped.
-  static constexpr std::size_t kAhead = 4 * kHugePage;
+  static constexpr std::size_t kAhead = kHugePage;
 
   struct Chunk {
     std::unique_ptr<std::byte[]> data;
