@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/utf8.h"
 #include "scanner/code_page.h"
 
@@ -141,10 +145,22 @@ void SourceIndex::build(std::string_view raw, const std::string& code_page) {
     if (encoding_ == SourceEncoding::Utf8) {
       // Printable ASCII in one sweep: the bulk of any source.
       const std::uint64_t start = i;
-      while (i < raw.size() && static_cast<unsigned char>(raw[i]) >= 0x20 &&
-             static_cast<unsigned char>(raw[i]) < 0x80 && i - entries_.back().offset < kCheckpoint) {
-        ++i;
+      const std::uint64_t stop = std::min<std::uint64_t>(raw.size(), entries_.back().offset + kCheckpoint);
+#if defined(__SSE2__)
+      // Sixteen bytes at a time: a byte below 0x20 or from 0x80 on is below
+      // 0x20 as a signed byte.
+      const __m128i space = _mm_set1_epi8(0x20);
+      while (i < stop && stop - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+        const int other = _mm_movemask_epi8(_mm_cmplt_epi8(v, space));
+        if (other != 0) {
+          i += static_cast<std::uint64_t>(__builtin_ctz(static_cast<unsigned>(other)));
+          break;
+        }
+        i += 16;
       }
+#endif
+      while (i < stop && static_cast<unsigned char>(raw[i]) >= 0x20 && static_cast<unsigned char>(raw[i]) < 0x80) ++i;
       column += static_cast<std::int64_t>(i - start);
       if (i == raw.size()) break;
     }
