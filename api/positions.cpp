@@ -29,8 +29,6 @@ namespace qv {
 namespace {
 
 constexpr std::size_t kSinkChunk = 64 * 1024;
-// The least length of a document whose sink may run on a thread of its own.
-constexpr std::size_t kWriteBehindFrom = 4 * 1024 * 1024;
 
 // The elements in document order: each one's span, and where its start tag
 // ends (the '>' or the "/>") counted from where the one before has its start
@@ -834,7 +832,9 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   // Then the text again, the attributes put in.
   // A long streamed document's sink may run on a thread of its own.
   std::unique_ptr<WriteBehind> behind;
-  if (out.text == nullptr && ctx.settings.write_behind && length >= kWriteBehindFrom) behind = start_write_behind(*out.sink);
+  if (out.text == nullptr && ctx.settings.write_behind && length >= WriteBehind::kWorthFrom) {
+    behind = start_write_behind(*out.sink);
+  }
   PositionWriter writer(elements, raw, ctx.settings.encoding, out, plain, behind.get());
   if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   TextPool::Reader reader(ctx.pool, t);

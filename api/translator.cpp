@@ -31,14 +31,6 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
   t.errors = ctx.syntax_errors;
 }
 
-}  // namespace
-
-namespace {
-
-// A document at least this long goes to a sink through a WriteBehind, when
-// the caller allows it: below it, the thread's start is not repaid.
-constexpr std::uint64_t kWriteBehindFrom = 4 * 1024 * 1024;
-
 bool write_behind(const TextPool& pool, Text t, WriteBehind& behind, const quilvane::Sink& sink) {
   std::string encoded;
   DocumentEncoder encoder(true);
@@ -67,7 +59,7 @@ bool write_behind(const TextPool& pool, Text t, WriteBehind& behind, const quilv
 }  // namespace
 
 bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) {
-  if (behind && out.text == nullptr && pool.length(t) >= kWriteBehindFrom) {
+  if (behind && out.text == nullptr && pool.length(t) >= WriteBehind::kWorthFrom) {
     if (const auto thread = start_write_behind(*out.sink)) return write_behind(pool, t, *thread, *out.sink);
   }
   // The rope is read a buffer at a time; a buffer of printable ASCII, tab and

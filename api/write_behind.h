@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@ class WriteBehind {
  public:
   static constexpr std::size_t kBuffers = 8;
   static constexpr std::size_t kBuffer = 64 * 1024;
+  // The least length of a document worth it: below, the thread's start is
+  // not repaid.
+  static constexpr std::uint64_t kWorthFrom = 4 * 1024 * 1024;
 
   // Starts the thread; throws what starting it throws.
   explicit WriteBehind(const quilvane::Sink& sink);
