@@ -661,7 +661,10 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     return span;
   };
 
-  auto reduce = [&](int rule) {
+  // Inlined at each of its three calls: as a call, the loop's state went
+  // through the closure on every reduction (7% of a plain translation's
+  // instructions).
+  auto reduce = [&](int rule) __attribute__((always_inline)) {
     int length = a.r2[rule];
     // A rule without an action passes its first symbol's record on.
     SemanticValue result = length > 0 ? stack.values[top + 1 - length] : SemanticValue{};
