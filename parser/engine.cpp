@@ -146,8 +146,10 @@ std::uint32_t back_over_blanks(std::string_view raw, std::uint32_t offset) {
 }
 
 // The action of a state on a terminal: > 0 shift to that state, < 0 reduce
-// by the negated rule, 0 error.
-int explicit_action(const Automaton& a, int state, int symbol, bool* found) {
+// by the negated rule, 0 error.  This and goto_state are inlined: the parse
+// loop calls them for every token and reduction (3% of its instructions as
+// calls).
+[[gnu::always_inline]] inline int explicit_action(const Automaton& a, int state, int symbol, bool* found) {
   int base = a.pact[state];
   *found = false;
   if (base == a.pact_ninf) return 0;
@@ -158,7 +160,7 @@ int explicit_action(const Automaton& a, int state, int symbol, bool* found) {
   return value == a.table_ninf ? 0 : value;
 }
 
-int goto_state(const Automaton& a, int state, int lhs) {
+[[gnu::always_inline]] inline int goto_state(const Automaton& a, int state, int lhs) {
   int nonterminal = lhs - a.ntokens;
   int index = a.pgoto[nonterminal] + state;
   if (index >= 0 && index <= a.last && a.check[index] == state) return a.table[index];
