@@ -30,8 +30,8 @@ struct TextPool::Reader::Frame {
 
 namespace {
 
-// Maps the pages of large chunks on a thread of its own, a few megabytes
-// ahead of the allocations.  A fresh page costs the kernel a clearing (and a
+// Maps the pages of large chunks on a thread of its own, a huge page ahead
+// of the allocations.  A fresh page costs the kernel a clearing (and a
 // virtual machine's host a fault), which was a third of a large file's time;
 // done ahead, it overlaps the parse.  MADV_POPULATE_WRITE maps the pages
 // without touching their bytes, so it may race the allocations safely.
