@@ -111,22 +111,32 @@ TEST(Stdout, TheReportsComeBeforeTheStreamedDocumentAndTheStreamsAreAsApart) {
 }
 
 // A streamed document that standard output cannot take whole: what went out
-// is the document's beginning, exactly, and the run says so and fails.
+// is the document's beginning, exactly, and the run says so and fails; the
+// same for a document long enough to be written on a thread of its own,
+// which also equals the file -o writes.
 TEST(Stdout, ADocumentCutShortIsItsBeginningAndTheRunFails) {
-  TempDir dir;
-  std::string big = kSyntaxError;
-  for (int i = 0; i < 20000; ++i) big += "' a comment line long enough to make a large input file\n";
-  dir.Write("big.vb", big);
-  const std::string whole = RunTool(dir, "--stdout big.vb").out;
-  ASSERT_GT(whole.size(), 256u * 512u);
-  RunTool(dir, "", "; trap '' XFSZ; ulimit -f 256; '" QV_TOOL "' --stdout big.vb >part.xml 2>.err2; echo $? >.rc");
-  const std::string err = ReadAll((dir.path() / ".err2").string());
-  EXPECT_EQ(ReadAll((dir.path() / ".rc").string()), "1\n") << err;
-  EXPECT_TRUE(Has(err, "ERROR DETECTED(big.vb line 3)")) << err;
-  EXPECT_TRUE(Has(err, "quilvane: standard output: cannot write: File too large\n")) << err;
-  const std::string part = ReadAll((dir.path() / "part.xml").string());
-  EXPECT_EQ(part.size(), 256u * 512u);
-  EXPECT_TRUE(whole.compare(0, part.size(), part) == 0) << "not the document's beginning";
+  for (const int lines : {20000, 100000}) {
+    SCOPED_TRACE(lines);
+    TempDir dir;
+    std::string big = kSyntaxError;
+    for (int i = 0; i < lines; ++i) big += "' a comment line long enough to make a large input file\n";
+    dir.Write("big.vb", big);
+    const std::string whole = RunTool(dir, "--stdout big.vb").out;
+    ASSERT_GT(whole.size(), 256u * 512u);
+    if (lines > 20000) {
+      ASSERT_GT(whole.size(), 8u << 20) << "too short to be written behind";
+      RunTool(dir, "-q -o out big.vb");
+      EXPECT_TRUE(ReadAll((dir.path() / "out/big.xml").string()) == whole) << "-o and --stdout differ";
+    }
+    RunTool(dir, "", "; trap '' XFSZ; ulimit -f 256; '" QV_TOOL "' --stdout big.vb >part.xml 2>.err2; echo $? >.rc");
+    const std::string err = ReadAll((dir.path() / ".err2").string());
+    EXPECT_EQ(ReadAll((dir.path() / ".rc").string()), "1\n") << err;
+    EXPECT_TRUE(Has(err, "ERROR DETECTED(big.vb line 3)")) << err;
+    EXPECT_TRUE(Has(err, "quilvane: standard output: cannot write: File too large\n")) << err;
+    const std::string part = ReadAll((dir.path() / "part.xml").string());
+    EXPECT_EQ(part.size(), 256u * 512u);
+    EXPECT_TRUE(whole.compare(0, part.size(), part) == 0) << "not the document's beginning";
+  }
 }
 
 }  // namespace
