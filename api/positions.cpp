@@ -763,16 +763,16 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   Elements elements;
   // A held document takes the bytes as they are read, as long as they are
   // plain text that the encoder would pass as it is.
-  const std::size_t base = out.text != nullptr ? out.text->size() : 0;
-  const std::size_t length = ctx.pool.length(t);
   const bool holding = out.text != nullptr;
+  const std::size_t base = holding ? out.text->size() : 0;
+  const std::size_t length = ctx.pool.length(t);
   if (holding) out.text->resize(base + length);
   // Whether every byte read is plain text: a held document then takes them
   // as they are, and the writer passes its stage on unchecked.
   bool plain = true;
   // A streamed document is read through a buffer of its own.
   std::unique_ptr<char[]> scratch;
-  if (out.text == nullptr) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+  if (!holding) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   {
     // First the spans: the bytes (a held document's read into place) and
     // the marks between them.
@@ -788,7 +788,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
         throw std::runtime_error("the translation was stopped");
       events.clear();
       std::size_t max = kSinkChunk;
-      if (out.text != nullptr) {
+      if (holding) {
         chunk = out.text->data() + base + base_offset;
         max = std::min<std::size_t>(kSinkChunk, length - base_offset);
       }
@@ -822,7 +822,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     expand_in_place(*out.text, base, length, elements, raw, ctx.settings.encoding);
     return true;
   }
-  if (out.text != nullptr) {
+  if (holding) {
     // Bytes for the encoder: the text is read again.
     out.text->resize(base);
     // Room for the whole document at once: the attributes of an element take
@@ -832,7 +832,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   // Then the text again, the attributes put in.
   // A long streamed document's sink may run on a thread of its own.
   std::unique_ptr<WriteBehind> behind;
-  if (out.text == nullptr && ctx.settings.write_behind && length >= WriteBehind::kWorthFrom) {
+  if (!holding && ctx.settings.write_behind && length >= WriteBehind::kWorthFrom) {
     behind = start_write_behind(*out.sink);
   }
   PositionWriter writer(elements, raw, ctx.settings.encoding, out, plain, behind.get());

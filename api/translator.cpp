@@ -31,42 +31,20 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
   t.errors = ctx.syntax_errors;
 }
 
-bool write_behind(const TextPool& pool, Text t, WriteBehind& behind, const quilvane::Sink& sink) {
-  std::string encoded;
-  DocumentEncoder encoder(true);
-  TextPool::Reader reader(pool, t);
-  for (;;) {
-    char* const buffer = behind.next();
-    if (buffer == nullptr) return behind.drain();
-    const std::size_t n = reader.read(buffer, WriteBehind::kBuffer);
-    if (n == 0) break;
-    if (!encoder.holding() && is_plain_xml_text(std::string_view(buffer, n))) {
-      behind.hand(n);
-      continue;
-    }
-    // Text the encoder changes goes out on this thread, after what was handed.
-    if (!behind.drain()) return false;
-    encoded.clear();
-    encoder.feed(buffer, n, encoded);
-    if (!encoded.empty() && !sink(encoded)) return false;
-  }
-  if (!behind.drain()) return false;
-  encoded.clear();
-  encoder.finish(encoded);
-  return encoded.empty() || sink(encoded);
-}
-
 }  // namespace
 
 bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) {
-  if (behind && out.text == nullptr && pool.length(t) >= WriteBehind::kWorthFrom) {
-    if (const auto thread = start_write_behind(*out.sink)) return write_behind(pool, t, *thread, *out.sink);
-  }
   // The rope is read a buffer at a time; a buffer of printable ASCII, tab and
   // line ends (nearly every one) goes out as it is, any other through the
-  // encoder.
-  const auto stage_bytes = std::make_unique_for_overwrite<char[]>(kSinkChunk);
-  char* const stage = stage_bytes.get();
+  // encoder.  A long streamed document's sink may run on a thread of its
+  // own, whose buffers are then the stage.
+  static_assert(WriteBehind::kBuffer == kSinkChunk);
+  std::unique_ptr<WriteBehind> thread;
+  if (behind && out.text == nullptr && pool.length(t) >= WriteBehind::kWorthFrom) {
+    thread = start_write_behind(*out.sink);
+  }
+  std::unique_ptr<char[]> own_stage;
+  if (!thread) own_stage = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   std::string encoded;
   DocumentEncoder encoder(true);
   if (out.text != nullptr) out.text->reserve(out.text->size() + pool.length(t));
@@ -78,15 +56,26 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) 
     return (*out.sink)(std::string_view(data, size));
   };
   TextPool::Reader reader(pool, t);
-  while (const std::size_t n = reader.read(stage, kSinkChunk)) {
+  for (;;) {
+    char* const stage = thread ? thread->next() : own_stage.get();
+    if (stage == nullptr) return thread->drain();  // the sink refused or threw
+    const std::size_t n = reader.read(stage, kSinkChunk);
+    if (n == 0) break;
     if (!encoder.holding() && is_plain_xml_text(std::string_view(stage, n))) {
-      if (!emit(stage, n)) return false;
+      if (thread) {
+        thread->hand(n);
+      } else if (!emit(stage, n)) {
+        return false;
+      }
       continue;
     }
+    // Text the encoder changes goes out on this thread, after what was handed.
+    if (thread && !thread->drain()) return false;
     encoded.clear();
     encoder.feed(stage, n, encoded);
     if (!encoded.empty() && !emit(encoded.data(), encoded.size())) return false;
   }
+  if (thread && !thread->drain()) return false;
   encoded.clear();
   encoder.finish(encoded);
   return encoded.empty() || emit(encoded.data(), encoded.size());

@@ -208,7 +208,7 @@ class Arena {
     const std::size_t room = std::min(c.size, next);
     const std::size_t mapped = c.size & ~(kHugePage - 1);
     const std::size_t want = next + kAhead;
-    ask(c, std::min(mapped, want));
+    ask(c, want);
     if (want > mapped) {
       if (k + 1 == chunks_.size()) make_spare();
       if (k + 1 < chunks_.size() && chunks_[k + 1].huge) ask(chunks_[k + 1], want - mapped);
@@ -216,6 +216,7 @@ class Arena {
     return room;
   }
 
+  // Up to byte up_to of c mapped, as far as its huge pages go.
   void ask(Chunk& c, std::size_t up_to) {
     up_to = std::min(up_to, c.size & ~(kHugePage - 1));
     if (up_to <= c.asked) return;
