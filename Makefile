@@ -34,7 +34,7 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target api_tests cli_tests quilvane
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(Api|Batch)\.|WriteBehind\.'
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(Api|Batch)\.|WriteBehind\.|ReadAhead\.'
 
 # The long fault-injection run under ASan: every allocation and every read,
 # write, open, close and rename failing in its turn, for every golden case

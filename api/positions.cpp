@@ -20,6 +20,7 @@
 #include <quilvane/quilvane.h>
 
 #include "api/translation.h"
+#include "api/read_ahead.h"
 #include "api/write_behind.h"
 #include "runtime/utf8.h"
 #include "scanner/source_text.h"
@@ -836,6 +837,13 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     behind = start_write_behind(*out.sink);
   }
   PositionWriter writer(elements, raw, ctx.settings.encoding, out, plain, behind.get());
+  // ... and its rope read ahead by helper threads.
+  if (behind) {
+    if (const auto ahead = start_read_ahead(ctx.pool, t)) {
+      while (const ReadAhead::Slice s = ahead->next()) writer.bytes(s.data, s.size);
+      return writer.finish();
+    }
+  }
   if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   TextPool::Reader reader(ctx.pool, t);
   while (const std::size_t n = reader.read(scratch.get(), kSinkChunk)) writer.bytes(scratch.get(), n);

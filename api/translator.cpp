@@ -9,6 +9,7 @@
 #include <quilvane/quilvane.h>
 
 #include "api/translation.h"
+#include "api/read_ahead.h"
 #include "api/write_behind.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
@@ -31,6 +32,27 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
   t.errors = ctx.syntax_errors;
 }
 
+// A long document read ahead by helper threads: the slices in order, the
+// sink called on this thread.
+bool write_slices(ReadAhead& ahead, const quilvane::Sink& sink) {
+  std::string encoded;
+  DocumentEncoder encoder(true);
+  for (;;) {
+    const ReadAhead::Slice s = ahead.next();
+    if (s.size == 0) break;
+    if (s.plain && !encoder.holding()) {
+      if (!sink(std::string_view(s.data, s.size))) return false;
+      continue;
+    }
+    encoded.clear();
+    encoder.feed(s.data, s.size, encoded);
+    if (!encoded.empty() && !sink(encoded)) return false;
+  }
+  encoded.clear();
+  encoder.finish(encoded);
+  return encoded.empty() || sink(encoded);
+}
+
 }  // namespace
 
 bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) {
@@ -39,10 +61,12 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) 
   // encoder.  A long streamed document's sink may run on a thread of its
   // own, whose buffers are then the stage.
   static_assert(WriteBehind::kBuffer == kSinkChunk);
-  std::unique_ptr<WriteBehind> thread;
-  if (behind && out.text == nullptr && pool.length(t) >= WriteBehind::kWorthFrom) {
-    thread = start_write_behind(*out.sink);
+  const bool streamed_long = behind && out.text == nullptr;
+  if (streamed_long && pool.length(t) >= ReadAhead::kWorthFrom) {
+    if (const auto ahead = start_read_ahead(pool, t)) return write_slices(*ahead, *out.sink);
   }
+  std::unique_ptr<WriteBehind> thread;
+  if (streamed_long && pool.length(t) >= WriteBehind::kWorthFrom) thread = start_write_behind(*out.sink);
   std::unique_ptr<char[]> own_stage;
   if (!thread) own_stage = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   std::string encoded;

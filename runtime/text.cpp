@@ -514,6 +514,11 @@ struct TextPool::Impl {
 
 TextPool::Reader::Reader(const TextPool& pool, Text t) : Reader(pool.impl_->stack, t) {}
 
+TextPool::Reader::Stack::Stack() = default;
+TextPool::Reader::Stack::~Stack() = default;
+
+TextPool::Reader::Reader(Stack& stack, Text t) : Reader(stack.frames_, t) {}
+
 TextPool::Reader::Reader(std::vector<Frame>& stack, Text t) : stack_(stack) {
   stack_.clear();
   if (t != nullptr) stack_.push_back(Frame{t, 0, 0});
@@ -1031,6 +1036,62 @@ void TextPool::append_to(std::string& out, Text t) const {
   out.resize(at + t->length);
   impl_->copy_out(t, out.data() + at);
   impl_->copied += t->length;
+}
+
+void TextPool::cut(Text t, std::size_t most, std::vector<Piece>& out) const {
+  if (t == nullptr || t->length == 0) return;
+  most = std::max<std::size_t>(most, 1);
+  auto span = [&](const char* data, std::size_t size) {
+    for (std::size_t at = 0; at < size; at += most) {
+      out.push_back(Piece::span(std::string_view(data + at, std::min(most, size - at))));
+    }
+  };
+  // Iterative, as the reader: a left-recursive list nests as deep as it is long.
+  struct Frame {
+    const TextNode* node;
+    std::uint32_t next;
+    std::uint32_t child;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](const TextNode* n) {
+    if (n->length == 0) return;
+    if (n->length <= most) {
+      out.push_back(Piece(n));
+    } else if (n->flat != nullptr) {
+      span(n->flat, n->length);
+    } else {
+      stack.push_back(Frame{n, 0, 0});
+    }
+  };
+  enter(t);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const TextNode* n = f.node;
+    if (n->shaped()) {
+      const TextShape* shape = n->shape();
+      if (f.next == shape->count) {
+        stack.pop_back();
+        continue;
+      }
+      const TextPart& part = shape->parts[f.next++];
+      if (part.size == kChild) {
+        enter(n->children()[f.child++]);  // may move f
+      } else if (part.size > 0) {
+        span(static_cast<const char*>(part.ptr), part.size);
+      }
+      continue;
+    }
+    if (f.next == n->count) {
+      stack.pop_back();
+      continue;
+    }
+    const TextPart& part = n->parts()[f.next++];
+    if (part.size == kChild) {
+      enter(static_cast<const TextNode*>(part.ptr));
+    } else if (part.size > 0) {
+      span(static_cast<const char*>(part.ptr), part.size);
+    }
+  }
 }
 
 std::string TextPool::flatten(Text t) const {

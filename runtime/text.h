@@ -129,6 +129,12 @@ class TextPool {
   template <typename Visitor>
   void walk_marked(Text t, Visitor& v) const;
 
+  // t's bytes as pieces of at most most bytes each, in order, appended to
+  // out: the parts of a rope longer than most taken whole where they fit
+  // (a text, or a span of a run), so that each piece can be read apart.
+  // Goes through the nodes longer than most alone.
+  void cut(Text t, std::size_t most, std::vector<Piece>& out) const;
+
   // Bytes copied so far by copy(), view() and append_to()/flatten(): lets tests
   // show that building and flattening a document is linear.
   std::uint64_t bytes_copied() const;
@@ -156,7 +162,24 @@ class TextPool {
   // no other call on the pool while it is in use.
   class Reader {
    public:
+    struct Frame;
+    // A stack of a reader's own: readers over stacks of their own may read
+    // texts of one pool on threads side by side, since reading changes no
+    // text (nothing else may run on the pool meanwhile).
+    class Stack {
+     public:
+      Stack();
+      ~Stack();
+      Stack(const Stack&) = delete;
+      Stack& operator=(const Stack&) = delete;
+
+     private:
+      friend class Reader;
+      std::vector<Frame> frames_;
+    };
+
     Reader(const TextPool& pool, Text t);
+    Reader(Stack& stack, Text t);
     // Up to max bytes into buf; 0 once every byte has been read.
     std::size_t read(char* buf, std::size_t max);
 
@@ -168,8 +191,6 @@ class TextPool {
     };
     // The same, also appending to events the marks around the bytes read.
     std::size_t read_marked(char* buf, std::size_t max, std::vector<MarkEvent>& events);
-
-    struct Frame;
 
    private:
     friend class TextPool;

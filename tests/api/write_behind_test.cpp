@@ -86,11 +86,16 @@ TEST_P(WriteBehind, ARefusalOrAThrowEndsTheOutputAsOnOneThread) {
     Recorder direct, behind;
     (throws ? direct.throw_at : direct.refuse_at) = 3;
     (throws ? behind.throw_at : behind.refuse_at) = 3;
+    Recorder whole;
+    ASSERT_TRUE(Translate(source, c.positions, false, whole).ok());
     const auto a = Translate(source, c.positions, false, direct);
     const auto b = Translate(source, c.positions, true, behind);
     EXPECT_EQ(behind.calls, 3) << "the sink was called after it stopped";
     EXPECT_EQ(direct.calls, 3);
-    EXPECT_TRUE(direct.bytes == behind.bytes);
+    // The calls may carry more bytes each with helper threads, but what
+    // reached the sink is the document's exact beginning.
+    EXPECT_GE(behind.bytes.size(), direct.bytes.size());
+    EXPECT_TRUE(whole.bytes.compare(0, behind.bytes.size(), behind.bytes) == 0);
     EXPECT_EQ(a.outcome, b.outcome);
     EXPECT_EQ(a.reason, b.reason);
   }

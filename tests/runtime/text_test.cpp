@@ -343,6 +343,47 @@ TEST(TextReader, AnyBufferSizeGivesTheWholeTextInOrder) {
   }
 }
 
+// Pieces of a cut text read apart give the text; none is longer than asked,
+// none is empty, and a text that fits is one piece.
+TEST(TextReader, CutPiecesReadApartGiveTheText) {
+  TextPool pool;
+  static constexpr detail::TextPart kParts[] = {
+      {"<A>", 3}, {nullptr, detail::kChild}, {"<B/>", 4}, {nullptr, detail::kChild}, {"</A>\n", 5}};
+  static constexpr TextShape kShape{kParts, 5, 2, 12};
+  Built b = build_list(pool, 3000, true);
+  Text long_run = pool.copy(std::string(70000, 'x'));
+  Text shaped = pool.join_shaped(kShape, std::vector<Text>{b.text, long_run}, false);
+  Text t = pool.join({"<<", shaped, pool.copy(""), b.text, ">>"});
+  const std::string whole = pool.flatten(t);
+  for (const std::size_t most : {1u, 7u, 100u, 4096u, 65536u, 1u << 20}) {
+    SCOPED_TRACE(most);
+    std::vector<Piece> pieces;
+    pool.cut(t, most, pieces);
+    std::string got;
+    TextPool::Reader::Stack stack;
+    for (const Piece& p : pieces) {
+      const std::size_t size = p.text != nullptr ? pool.length(p.text) : p.size;
+      ASSERT_GT(size, 0u);
+      ASSERT_LE(size, most);
+      if (p.text == nullptr) {
+        got.append(p.data, p.size);
+        continue;
+      }
+      std::string buf(size, '\0');
+      TextPool::Reader reader(stack, p.text);
+      std::size_t at = 0;
+      while (const std::size_t n = reader.read(buf.data() + at, size - at)) at += n;
+      ASSERT_EQ(at, size);
+      got += buf;
+    }
+    EXPECT_EQ(got, whole);
+    if (most >= whole.size()) {
+      ASSERT_EQ(pieces.size(), 1u);
+      EXPECT_EQ(pieces[0].text, t);
+    }
+  }
+}
+
 TEST(TextPool, IdenticalShortCopiesAreKeptOnce) {
   TextPool pool;
   Text a = pool.copy("Integer");

@@ -1,0 +1,79 @@
+// A long document's rope read a slice at a time by helper threads into a
+// ring of buffers, which the caller takes in order and reads into itself
+// while none is ready: the reading, a sixth of a large file's time, is
+// shared and overlaps the caller's writes.  The sink stays on the caller's
+// thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "runtime/text.h"
+
+namespace qv {
+
+class ReadAhead {
+ public:
+  static constexpr std::size_t kSlice = 256 * 1024;
+  static constexpr std::size_t kSlots = 8;
+  static constexpr int kHelpers = 2;
+  // The least length of a document worth it: below, the threads' start is
+  // not repaid.
+  static constexpr std::uint64_t kWorthFrom = 4 * 1024 * 1024;
+
+  // Cuts t into slices and starts the helpers; throws what that throws.
+  // Nothing else may use the pool while this lives.
+  ReadAhead(const TextPool& pool, Text t);
+  // Stops the helpers (a slice being read is finished first).
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  struct Slice {
+    const char* data = nullptr;
+    std::size_t size = 0;  // 0 at the end
+    bool plain = false;    // printable ASCII, tab and line ends alone
+    explicit operator bool() const { return size != 0; }
+  };
+  // The next slice in order; the one before is given back by this call.
+  Slice next();
+
+ private:
+  struct Slot {
+    std::uint64_t slice = 0;  // the slice it holds, plus one (0: none)
+    std::size_t size = 0;
+    bool plain = false;
+  };
+  // Claims the next slice to read if its slot is free; false if none.
+  bool claim(std::uint64_t& slice);
+  void read(std::uint64_t slice, TextPool::Reader::Stack& stack);
+  void help();
+  void stop();
+
+  std::vector<Piece> pieces_;
+  std::vector<std::size_t> starts_;  // each slice's first piece, and the end
+  std::unique_ptr<char[]> memory_;
+  Slot slots_[kSlots];
+  std::uint64_t slices_ = 0;
+  std::uint64_t claimed_ = 0;   // the slices claimed so far
+  std::uint64_t handed_ = 0;    // the slices handed to the caller so far
+  std::uint64_t given_back_ = 0;  // ... and given back
+  bool stopping_ = false;
+  std::exception_ptr thrown_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  TextPool::Reader::Stack stack_;  // the caller's
+  std::vector<std::thread> helpers_;
+};
+
+// A ReadAhead over t, or none when its threads or buffers cannot be had:
+// the caller then reads the rope itself.
+std::unique_ptr<ReadAhead> start_read_ahead(const TextPool& pool, Text t);
+
+}  // namespace qv
