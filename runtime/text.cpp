@@ -343,7 +343,7 @@ using detail::kMarkIds;
 // A text with its bytes in one run, if it has them, seen through nodes that
 // only wrap another text.  A marked wrapper is kept: its mark is its point.
 const TextNode* skip_wrappers(const TextNode* t) {
-  while (t->flat == nullptr && t->count == 1 && t->parts()[0].size == kChild && (t->spare & kMarkIds) == 0) {
+  while (t->count == 1 && t->parts()[0].size == kChild && (t->spare & kMarkIds) == 0) {
     t = static_cast<const TextNode*>(t->parts()[0].ptr);
   }
   return t;
@@ -379,7 +379,7 @@ class InternTable {
         return nullptr;
       }
       if (s.hash == hash && s.text->length == bytes.size() &&
-          same_short(s.text->flat, bytes.data(), bytes.size())) {
+          same_short(s.text->bytes(), bytes.data(), bytes.size())) {
         return s.text;
       }
     }
@@ -392,7 +392,7 @@ class InternTable {
     if (live_ >= kMostKept) return;
     if ((live_ + 1) * 2 > slots_.size()) {
       grow();
-      std::string_view bytes(text->flat, text->length);
+      std::string_view bytes(text->bytes(), text->length);
       find(bytes, hash, slot);
     }
     slots_[slot] = Slot{text, hash, generation_};
@@ -476,6 +476,9 @@ struct TextPool::Impl {
     void* mem = arena.allocate(sizeof(TextNode) + extra, alignof(TextNode));
     return static_cast<TextNode*>(mem);
   }
+  // A run's header, the address of its bytes, then extra bytes.
+  TextNode* run_header(std::size_t extra) { return header(sizeof(const char*) + extra); }
+  static char* inline_bytes(TextNode* run) { return reinterpret_cast<char*>(run + 1) + sizeof(const char*); }
 
   // Runs over the same bytes (the grammar's literals, mostly) share a node:
   // a small direct-mapped cache, forgotten at free_all().
@@ -492,8 +495,9 @@ struct TextPool::Impl {
   const TextNode* run(const char* data, std::size_t size) {
     CachedRun& c = runs[((reinterpret_cast<std::uintptr_t>(data) >> 3) ^ size) & (kRunCache - 1)];
     if (c.generation == generation && c.data == data && c.size == size) return c.node;
-    TextNode* node = header(0);
-    *node = TextNode{size, data, 0, 0};
+    TextNode* node = run_header(0);
+    *node = TextNode{size, 0, 0};
+    node->set_bytes(data);
     c = CachedRun{data, size, node, generation};
     return node;
   }
@@ -552,13 +556,13 @@ void TextPool::Reader::read_shaped(Frame& top, char* buf, std::size_t max, std::
     if (size == kChild) {
       const TextNode* c = kids[child];
       // A marked run is entered as a node, so that its marks are told.
-      if (c->flat == nullptr || (kMarks && (c->spare & kMarkIds) != 0)) {
+      if (!c->run() || (kMarks && (c->spare & kMarkIds) != 0)) {
         rope = c;
         ++next;
         ++child;
         break;
       }
-      data = c->flat;
+      data = c->bytes();
       size = c->length;
       ++child;
     }
@@ -607,8 +611,8 @@ std::size_t TextPool::Reader::read_some(char* buf, std::size_t max, std::vector<
     if (stack_.empty()) break;
     Frame& top = stack_.back();
     const TextNode* node = top.node;
-    if (node->flat != nullptr) {
-      run_ = node->flat;
+    if (node->run()) {
+      run_ = node->bytes();
       left_ = node->length;
       // A marked run ends once its last byte is read.
       if (kMarks) run_mark_ = node->spare & kMarkIds;
@@ -665,12 +669,13 @@ TextPool::TextPool() : impl_(std::make_unique<Impl>()) {}
 TextPool::~TextPool() = default;
 
 Text TextPool::copy_unshared(std::string_view bytes) {
-  TextNode* node = impl_->header(bytes.size() + 1);
-  auto* data = reinterpret_cast<char*>(node + 1);
+  TextNode* node = impl_->run_header(bytes.size() + 1);
+  char* const data = Impl::inline_bytes(node);
   if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
   data[bytes.size()] = '\0';
   impl_->copied += bytes.size();
-  *node = TextNode{bytes.size(), data, 0, 0};
+  *node = TextNode{bytes.size(), 0, 0};
+  node->set_bytes(data);
   return node;
 }
 
@@ -682,8 +687,8 @@ Text TextPool::copy(std::string_view bytes) {
     hash = InternTable::hash(bytes);
     if (const TextNode* known = impl_->interned.find(bytes, hash, slot)) return known;
   }
-  TextNode* node = impl_->header(bytes.size() + 1);
-  auto* data = reinterpret_cast<char*>(node + 1);
+  TextNode* node = impl_->run_header(bytes.size() + 1);
+  char* const data = Impl::inline_bytes(node);
   if (short_text) {
     copy_short(data, bytes.data(), bytes.size());
   } else {
@@ -691,7 +696,8 @@ Text TextPool::copy(std::string_view bytes) {
   }
   data[bytes.size()] = '\0';
   impl_->copied += bytes.size();
-  *node = TextNode{bytes.size(), data, 0, 0};
+  *node = TextNode{bytes.size(), 0, 0};
+  node->set_bytes(data);
   if (short_text) impl_->interned.insert(node, hash, slot);
   return node;
 }
@@ -749,12 +755,12 @@ Text TextPool::join_pieces(std::span<const Piece> pieces) {
     if (t->length == 0) continue;
     marks |= t->spare;
     // A text already in one run is taken as that run: keeps ropes shallow.
-    parts[at++] = t->flat != nullptr && t->spare == 0 && t->length < kChild
-                      ? TextPart{t->flat, static_cast<std::uint32_t>(t->length)}
+    parts[at++] = t->run() && t->spare == 0 && t->length < kChild
+                      ? TextPart{t->bytes(), static_cast<std::uint32_t>(t->length)}
                       : TextPart{t, kChild};
     length += t->length;
   }
-  *node = TextNode{length, nullptr, n, marks != 0 ? kHoldsMarks : 0};
+  *node = TextNode{length, n, marks != 0 ? kHoldsMarks : 0};
   return node;
 }
 
@@ -777,7 +783,7 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
   auto close_group = [&] {
     if (group_runs >= 2) {
       last = copy(std::string_view(group, group_size));
-      parts[group_at] = TextPart{last->flat, static_cast<std::uint32_t>(group_size)};
+      parts[group_at] = TextPart{last->bytes(), static_cast<std::uint32_t>(group_size)};
       n = group_at + 1;
     }
     group_runs = 0;
@@ -791,7 +797,7 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
     const TextNode* t = nullptr;
     if (p.text != nullptr) {
       t = skip_wrappers(p.text);
-      data = t->spare == 0 ? t->flat : nullptr;  // a marked run stays a child
+      data = t->run() && t->spare == 0 ? t->bytes() : nullptr;  // a marked run stays a child
       size = t->length;
       marks |= t->spare;
     } else if (data == nullptr) {
@@ -824,7 +830,7 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
   TextNode* node = impl_->header(n * sizeof(TextPart));
   auto* out = reinterpret_cast<TextPart*>(node + 1);
   for (std::uint32_t i = 0; i < n; ++i) out[i] = parts[i];
-  *node = TextNode{length, nullptr, n, marks != 0 ? kHoldsMarks : 0};
+  *node = TextNode{length, n, marks != 0 ? kHoldsMarks : 0};
   return node;
 }
 
@@ -852,7 +858,7 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
     length += c->length;
     marks |= c->spare;
     const TextNode* inner = skip_wrappers(c);
-    runs = runs && inner->flat != nullptr && inner->spare == 0;  // a marked run is not copied
+    runs = runs && inner->run() && inner->spare == 0;  // a marked run is not copied
   }
   // What needs no node: one child alone, or no child.
   if (shape.literal_length == 0 && children.size() == 1) return children[0];
@@ -882,7 +888,7 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
       const TextPart& part = shape.parts[i];
       if (part.size == kChild) {
         const TextNode* c = skip_wrappers(children[k++]);
-        copy_upto_32(bytes + at, c->flat, c->length);
+        copy_upto_32(bytes + at, c->bytes(), c->length);
         at += c->length;
       } else {
         copy_upto_32(bytes + at, static_cast<const char*>(part.ptr), part.size);
@@ -895,7 +901,7 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
   *reinterpret_cast<const TextShape**>(node + 1) = &shape;
   auto** slots = reinterpret_cast<const TextNode**>(reinterpret_cast<char*>(node + 1) + sizeof(const TextShape*));
   for (std::size_t i = 0; i < children.size(); ++i) slots[i] = children[i];
-  *node = TextNode{length, nullptr, detail::kShaped | static_cast<std::uint32_t>(children.size()),
+  *node = TextNode{length, detail::kShaped | static_cast<std::uint32_t>(children.size()),
                    marks != 0 ? kHoldsMarks : 0};
   return node;
 }
@@ -905,38 +911,47 @@ std::size_t TextPool::length(Text t) const { return t == nullptr ? 0 : t->length
 std::string_view TextPool::view(Text t) {
   if (t == nullptr) return {};
   const TextNode* inner = t;
-  while (inner->flat == nullptr && inner->count == 1 && inner->parts()[0].size == kChild) {
+  while (inner->count == 1 && inner->parts()[0].size == kChild) {
     inner = static_cast<const TextNode*>(inner->parts()[0].ptr);
   }
-  if (inner->flat == nullptr) {
+  if (!inner->run()) {
     auto* data = static_cast<char*>(impl_->arena.allocate(inner->length + 1, 1));
     impl_->copy_out(inner, data);
     data[inner->length] = '\0';
     impl_->copied += inner->length;
     // A node read as one run would hide the marks inside it.
     if (inner->spare != 0) return {data, inner->length};
-    inner->flat = data;
+    become_run(inner, data);
   }
-  if (t->spare == 0) t->flat = inner->flat;
-  return {inner->flat, inner->length};
+  if (t->spare == 0 && !t->run()) become_run(t, inner->bytes());
+  return {inner->bytes(), inner->length};
+}
+
+// A rope read as one run from now on: the address of its bytes takes the
+// place of its parts, which hold at least as many bytes.
+void TextPool::become_run(Text t, const char* data) {
+  auto* node = const_cast<TextNode*>(t);
+  node->count = 0;
+  node->set_bytes(data);
 }
 
 Text TextPool::mark(Text t, std::uint32_t id) {
   if (t == nullptr || t->length == 0) return t;
-  if (t->flat == nullptr && t->count >= 2 && (t->spare & kMarkIds) == 0) {
+  if (!t->run() && t->count >= 2 && (t->spare & kMarkIds) == 0) {
     // A rope not marked yet was joined by the action that is being marked.
     const_cast<TextNode*>(t)->spare |= id;
     return t;
   }
-  if (t->flat != nullptr && t->spare == 0) {
+  if (t->run() && t->spare == 0) {
     // A run is marked as a run of its own (runs are shared, so not in place).
-    TextNode* run = impl_->header(0);
-    *run = TextNode{t->length, t->flat, 0, id};
+    TextNode* run = impl_->run_header(0);
+    *run = TextNode{t->length, 0, id};
+    run->set_bytes(t->bytes());
     return run;
   }
   TextNode* node = impl_->header(sizeof(TextPart));
   *reinterpret_cast<TextPart*>(node + 1) = TextPart{t, kChild};
-  *node = TextNode{t->length, nullptr, 1, id};
+  *node = TextNode{t->length, 1, id};
   return node;
 }
 
@@ -947,7 +962,7 @@ bool TextPool::has_marks(Text t) { return t != nullptr && t->spare != 0; }
 bool TextPool::only_joins(Text t, std::span<const Text> parts) {
   auto among = [&](const void* p) { return std::find(parts.begin(), parts.end(), p) != parts.end(); };
   if (among(t)) return true;
-  if (t->flat != nullptr) return false;
+  if (t->run()) return false;
   if (t->shaped()) {
     if (t->shape()->literal_length != 0) return false;
     for (std::uint32_t i = 0; i < t->shape()->children; ++i) {
@@ -1057,8 +1072,8 @@ void TextPool::cut(Text t, std::size_t most, std::vector<Piece>& out) const {
     if (n->length == 0) return;
     if (n->length <= most) {
       out.push_back(Piece(n));
-    } else if (n->flat != nullptr) {
-      span(n->flat, n->length);
+    } else if (n->run()) {
+      span(n->bytes(), n->length);
     } else {
       stack.push_back(Frame{n, 0, 0});
     }
@@ -1116,7 +1131,7 @@ TextPool::Census TextPool::census(Text t) const {
     const TextNode* n = todo.back();
     todo.pop_back();
     ++c.nodes;
-    if (n->flat != nullptr) continue;
+    if (n->run()) continue;
     if (n->shaped()) {
       c.parts += n->shape()->children;
       c.swept += n->shape()->count;

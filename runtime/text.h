@@ -209,6 +209,7 @@ class TextPool {
 
  private:
   struct Impl;
+  static void become_run(Text t, const char* data);
   std::unique_ptr<Impl> impl_;
   // The walk's stack of nodes and next parts, reused.
   struct WalkFrame {
@@ -233,8 +234,8 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
   auto enter = [&](const TextNode* n) {
     const std::uint32_t id = n->spare & detail::kMarkIds;
     if (id != 0) v.begin(id);
-    if (n->flat != nullptr) {
-      if (n->length > 0) v.bytes(n->flat, n->length);
+    if (n->run()) {
+      if (n->length > 0) v.bytes(n->bytes(), n->length);
       if (id != 0) v.end(id);
       return;
     }
@@ -277,7 +278,7 @@ void TextPool::walk_marked(Text t, Visitor& v) const {
     for (std::uint32_t k = next + 1; k < node->count; ++k) {
       if (parts[k].size != detail::kChild) continue;
       const auto* sibling = static_cast<const TextNode*>(parts[k].ptr);
-      if (sibling->flat == nullptr && !sibling->shaped()) {
+      if (!sibling->run() && !sibling->shaped()) {
         const detail::TextPart* below = sibling->parts();
         for (std::uint32_t j = 0; j < sibling->count; ++j) {
           if (below[j].size == detail::kChild) __builtin_prefetch(below[j].ptr);

@@ -39,18 +39,21 @@ struct TextShape {
 };
 
 // Lives in the pool's arena and is never destroyed one by one, so it stays
-// trivially destructible.  A run (count 0) is the header alone, its bytes
-// in flat (copied bytes follow the header in the same allocation; a marked
-// run points at another run's bytes); a rope has count parts after the
-// header.  A shaped rope (kShaped in count) has its shape's address after
-// the header, then one text per child slot.
+// trivially destructible.  A run (count 0) is the header and the address of
+// its bytes (copied bytes follow in the same allocation; a marked run points
+// at another run's bytes); a rope has count parts after the header.  A
+// shaped rope (kShaped in count) has its shape's address after the header,
+// then one text per child slot.  Most nodes are shaped ropes, so the header
+// holds nothing a rope does without: its pages are most of a large file's
+// memory.
 struct TextNode {
   std::uint64_t length;
-  // The bytes as one run: from the start for a run, once view() has
-  // flattened them for a rope.
-  mutable const char* flat;
   std::uint32_t count;
   std::uint32_t spare;
+
+  bool run() const { return count == 0; }
+  const char* bytes() const { return *reinterpret_cast<const char* const*>(this + 1); }
+  void set_bytes(const char* data) { *reinterpret_cast<const char**>(this + 1) = data; }
 
   const detail::TextPart* parts() const { return reinterpret_cast<const detail::TextPart*>(this + 1); }
 
@@ -61,6 +64,6 @@ struct TextNode {
   }
 };
 
-static_assert(sizeof(TextNode) == 24 && sizeof(detail::TextPart) == 12, "compact records");
+static_assert(sizeof(TextNode) == 16 && sizeof(detail::TextPart) == 12, "compact records");
 
 }  // namespace qv
