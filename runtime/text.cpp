@@ -20,6 +20,10 @@
 namespace qv {
 
 using detail::kChild;
+
+namespace detail {
+const TextShape kShapeAnchor{nullptr, 0, 0, 0};
+}  // namespace detail
 using detail::TextPart;
 
 struct TextPool::Reader::Frame {
@@ -897,12 +901,21 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
     }
     return copy(std::string_view(bytes, at));
   }
-  TextNode* node = impl_->header(sizeof(const TextShape*) + children.size() * sizeof(Text));
-  *reinterpret_cast<const TextShape**>(node + 1) = &shape;
-  auto** slots = reinterpret_cast<const TextNode**>(reinterpret_cast<char*>(node + 1) + sizeof(const TextShape*));
+  std::uint32_t code = 0;
+  if (!detail::shape_code(&shape, code)) [[unlikely]] {
+    std::vector<Piece> pieces;
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < shape.count; ++i) {
+      const TextPart& part = shape.parts[i];
+      pieces.push_back(part.size == kChild ? Piece(children[k++])
+                                           : Piece::span(std::string_view(static_cast<const char*>(part.ptr), part.size)));
+    }
+    return join_pieces(pieces);
+  }
+  TextNode* node = impl_->header(children.size() * sizeof(Text));
+  auto** slots = reinterpret_cast<const TextNode**>(node + 1);
   for (std::size_t i = 0; i < children.size(); ++i) slots[i] = children[i];
-  *node = TextNode{length, detail::kShaped | static_cast<std::uint32_t>(children.size()),
-                   marks != 0 ? kHoldsMarks : 0};
+  *node = TextNode{length, code, marks != 0 ? kHoldsMarks : 0};
   return node;
 }
 

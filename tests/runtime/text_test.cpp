@@ -179,6 +179,29 @@ TEST(TextJoin, ShapedJoinReadsAsThePlainJoin) {
   EXPECT_EQ(pool.join_shaped(kShape, both), pool.copy("<A>x<B/>x</A>\n")) << "a short result is a short copy, kept once";
 }
 
+// A node keeps its shape as a distance from the program's static storage:
+// the program's shapes are in reach, and a shape out of reach (on the stack)
+// is joined as the plain join, with the same bytes, marks included.
+TEST(TextJoin, AShapeOutOfReachJoinsAsThePlainJoin) {
+  TextPool pool;
+  static constexpr detail::TextPart kParts[] = {{"<A>", 3}, {nullptr, detail::kChild}, {"</A>", 4}};
+  static constexpr TextShape kStatic{kParts, 3, 1, 7};
+  std::uint32_t code = 0;
+  ASSERT_TRUE(detail::shape_code(&kStatic, code));
+  const TextShape on_stack{kParts, 3, 1, 7};
+  ASSERT_FALSE(detail::shape_code(&on_stack, code)) << "the stack is in reach here: nothing to test";
+  Text long_run = pool.copy(std::string(40, 'l'));
+  Text marked = pool.mark(pool.join({"[", long_run, "]"}), 3);
+  for (const Text child : {long_run, marked}) {
+    Text near = pool.join_shaped(kStatic, std::span<const Text>(&child, 1));
+    Text far = pool.join_shaped(on_stack, std::span<const Text>(&child, 1));
+    EXPECT_TRUE(near->shaped());
+    EXPECT_FALSE(far->shaped());
+    EXPECT_EQ(pool.flatten(far), pool.flatten(near));
+    EXPECT_EQ(marked_walk(pool, far), marked_walk(pool, near));
+  }
+}
+
 // Without short copies (positions), a shape of children alone joins as the
 // plain join: one text among empty ones is that text itself.
 TEST(TextJoin, AShapeOfChildrenAloneJoinsAsThePlainJoin) {
