@@ -37,14 +37,15 @@ Figures Measure(Context& ctx, const std::string& source) {
 
 TEST(RopeShape, PartsAndArenaPerOutputByte) {
   // Before the compact and shaped joins: parts/B 0.084 to 0.123, arena B/B
-  // 1.87 to 3.56 (realistic 0.102 and 2.09).
+  // 1.87 to 3.56 (realistic 0.102 and 2.09); before the 16-byte headers and
+  // the shapes coded in them, arena B/B 1.25 realistic and 2.50 comments.
   struct Bound {
     std::string_view shape;
     double parts, arena;
   };
   const Bound bounds[] = {
-      {"fields", 0.064, 1.87},     {"statements", 0.040, 1.21}, {"comments", 0.050, 2.65},
-      {"nested", 0.057, 1.44},     {"expression", 0.038, 1.31}, {"realistic", 0.048, 1.33},
+      {"fields", 0.064, 1.47},     {"statements", 0.040, 0.83}, {"comments", 0.050, 2.15},
+      {"nested", 0.057, 1.02},     {"expression", 0.038, 0.95}, {"realistic", 0.048, 0.93},
   };
   Context ctx;
   for (const auto shape : bench::shapes()) {
