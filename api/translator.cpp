@@ -32,9 +32,10 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
   t.errors = ctx.syntax_errors;
 }
 
-// A long document read ahead by helper threads: the slices in order, the
-// sink called on this thread.
-bool write_slices(ReadAhead& ahead, const quilvane::Sink& sink) {
+// A long document read ahead by helper threads: the slices in order, each
+// emitted on this thread.
+template <typename Emit>
+bool write_slices(ReadAhead& ahead, const Emit& sink) {
   std::string encoded;
   DocumentEncoder encoder(true);
   for (;;) {
@@ -61,16 +62,6 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) 
   // encoder.  A long streamed document's sink may run on a thread of its
   // own, whose buffers are then the stage.
   static_assert(WriteBehind::kBuffer == kSinkChunk);
-  const bool streamed_long = behind && out.text == nullptr;
-  if (streamed_long && pool.length(t) >= ReadAhead::kWorthFrom) {
-    if (const auto ahead = start_read_ahead(pool, t)) return write_slices(*ahead, *out.sink);
-  }
-  std::unique_ptr<WriteBehind> thread;
-  if (streamed_long && pool.length(t) >= WriteBehind::kWorthFrom) thread = start_write_behind(*out.sink);
-  std::unique_ptr<char[]> own_stage;
-  if (!thread) own_stage = std::make_unique_for_overwrite<char[]>(kSinkChunk);
-  std::string encoded;
-  DocumentEncoder encoder(true);
   if (out.text != nullptr) out.text->reserve(out.text->size() + pool.length(t));
   auto emit = [&](const char* data, std::size_t size) {
     if (out.text != nullptr) {
@@ -79,6 +70,17 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) 
     }
     return (*out.sink)(std::string_view(data, size));
   };
+  if (behind && pool.length(t) >= ReadAhead::kWorthFrom) {
+    if (const auto ahead = start_read_ahead(pool, t)) {
+      return write_slices(*ahead, [&](std::string_view b) { return emit(b.data(), b.size()); });
+    }
+  }
+  std::unique_ptr<WriteBehind> thread;
+  if (behind && out.text == nullptr && pool.length(t) >= WriteBehind::kWorthFrom) thread = start_write_behind(*out.sink);
+  std::unique_ptr<char[]> own_stage;
+  if (!thread) own_stage = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+  std::string encoded;
+  DocumentEncoder encoder(true);
   TextPool::Reader reader(pool, t);
   for (;;) {
     char* const stage = thread ? thread->next() : own_stage.get();

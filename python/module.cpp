@@ -935,6 +935,9 @@ PYBIND11_MODULE(quilvane, m) {
          const py::object& conditional, bool positions,
          const py::object& encoding) {
         quilvane::Options options = MakeOptions(extended, defines, conditional, positions, encoding);
+        // One translation at a time: a long document's rope may be read by
+        // the library's helper threads (the document is held, no sink).
+        options.write_behind = true;
         Result r;
         r.name = NameBytes(name);
         std::string bytes = SourceBytes(source);
@@ -961,8 +964,9 @@ PYBIND11_MODULE(quilvane, m) {
       [](const py::object& path, const py::object& name, bool extended, const py::object& defines,
          const py::object& conditional, bool positions, const py::object& encoding,
          const py::object& max_input_size, const py::object& memory_limit) {
-        return TranslateFile(path, name, MakeOptions(extended, defines, conditional, positions, encoding),
-                             MakeLimits(max_input_size, memory_limit));
+        quilvane::Options options = MakeOptions(extended, defines, conditional, positions, encoding);
+        options.write_behind = true;  // one translation at a time, as translate()
+        return TranslateFile(path, name, std::move(options), MakeLimits(max_input_size, memory_limit));
       },
       py::arg("path"), py::arg("name") = py::none(), py::arg("extended") = false,
       py::arg("defines") = py::none(), py::arg("conditional") = py::none(), py::arg("positions") = false,

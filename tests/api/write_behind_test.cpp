@@ -78,6 +78,21 @@ TEST_P(WriteBehind, SameBytesInOrderEveryCallOverAtTheReturn) {
   }
 }
 
+// A document held in memory, read by the helper threads, is the same.
+TEST_P(WriteBehind, AHeldDocumentIsTheSame) {
+  const Case c = GetParam();
+  const std::string source = Input(c.stray);
+  quilvane::Options options;
+  options.positions = c.positions;
+  quilvane::Translator translator;
+  const auto a = translator.translate(source, "big.vb", options);
+  options.write_behind = true;
+  const auto b = translator.translate(source, "big.vb", options);
+  ASSERT_TRUE(a.ok() && b.ok());
+  ASSERT_GT(a.document.size(), 4u << 20);
+  EXPECT_TRUE(a.document == b.document) << "the documents differ";
+}
+
 TEST_P(WriteBehind, ARefusalOrAThrowEndsTheOutputAsOnOneThread) {
   const Case c = GetParam();
   const std::string source = Input(c.stray);

@@ -52,12 +52,12 @@ struct Options {
   // reason "the translation was stopped").  Lets a caller that cannot stop
   // the thread (an interpreter waiting for Ctrl-C) end a long translation.
   std::function<bool()> keep_going;
-  // A long document sent to a sink is read by threads of the library's own
-  // beside the translating thread, and its sink may be called on one of
-  // them (one call at a time and in order), so that the writes overlap the
-  // reading; every call is over when the translation returns, and what the
-  // sink throws is thrown there.  A call may then carry more bytes than
-  // without.  Off: everything on the translating thread.
+  // A long document is read by threads of the library's own beside the
+  // translating thread, and a sink may be called on one of them (one call
+  // at a time and in order), so that the writes overlap the reading; every
+  // call is over when the translation returns, and what the sink throws is
+  // thrown there.  A call may then carry more bytes than without.  Off:
+  // everything on the translating thread.
   bool write_behind = false;
 };
 
