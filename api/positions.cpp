@@ -837,16 +837,16 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     behind = start_write_behind(*out.sink);
   }
   PositionWriter writer(elements, raw, ctx.settings.encoding, out, plain, behind.get());
-  // ... and its rope read ahead by helper threads.
-  if (behind) {
-    if (const auto ahead = start_read_ahead(ctx.pool, t)) {
-      while (const ReadAhead::Slice s = ahead->next()) writer.bytes(s.data, s.size);
-      return writer.finish();
-    }
+  // ... and its rope read ahead by helper threads (the writer checks its
+  // stage for plain text itself).
+  const auto ahead = behind ? start_read_ahead(ctx.pool, t, false) : nullptr;
+  if (ahead) {
+    while (const ReadAhead::Slice s = ahead->next()) writer.bytes(s.data, s.size);
+  } else {
+    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+    TextPool::Reader reader(ctx.pool, t);
+    while (const std::size_t n = reader.read(scratch.get(), kSinkChunk)) writer.bytes(scratch.get(), n);
   }
-  if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
-  TextPool::Reader reader(ctx.pool, t);
-  while (const std::size_t n = reader.read(scratch.get(), kSinkChunk)) writer.bytes(scratch.get(), n);
   return writer.finish();
 }
 

@@ -9,7 +9,7 @@
 
 namespace qv {
 
-ReadAhead::ReadAhead(const TextPool& pool, Text t) {
+ReadAhead::ReadAhead(const TextPool& pool, Text t, bool tell_plain) : tell_plain_(tell_plain) {
   pool.cut(t, kSlice, pieces_);
   // Whole pieces to a slice, as many as fit.
   std::size_t fill = 0;
@@ -68,7 +68,7 @@ void ReadAhead::read(std::uint64_t slice, TextPool::Reader::Stack& stack) {
     TextPool::Reader reader(stack, p.text);
     while (const std::size_t n = reader.read(buf + size, kSlice - size)) size += n;
   }
-  const bool plain = is_plain_xml_text(std::string_view(buf, size));
+  const bool plain = tell_plain_ && is_plain_xml_text(std::string_view(buf, size));
   std::lock_guard lock(mutex_);
   slot = Slot{slice + 1, size, plain};
 }
@@ -121,9 +121,9 @@ ReadAhead::Slice ReadAhead::next() {
   }
 }
 
-std::unique_ptr<ReadAhead> start_read_ahead(const TextPool& pool, Text t) {
+std::unique_ptr<ReadAhead> start_read_ahead(const TextPool& pool, Text t, bool tell_plain) {
   try {
-    return std::make_unique<ReadAhead>(pool, t);
+    return std::make_unique<ReadAhead>(pool, t, tell_plain);
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }

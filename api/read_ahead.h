@@ -28,8 +28,9 @@ class ReadAhead {
   static constexpr std::uint64_t kWorthFrom = 4 * 1024 * 1024;
 
   // Cuts t into slices and starts the helpers; throws what that throws.
-  // Nothing else may use the pool while this lives.
-  ReadAhead(const TextPool& pool, Text t);
+  // Nothing else may use the pool while this lives.  tell_plain: each
+  // slice's plain flag is found (otherwise it stays false).
+  ReadAhead(const TextPool& pool, Text t, bool tell_plain = true);
   // Stops the helpers (a slice being read is finished first).
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -60,6 +61,7 @@ class ReadAhead {
   std::vector<std::size_t> starts_;  // each slice's first piece, and the end
   std::unique_ptr<char[]> memory_;
   Slot slots_[kSlots];
+  bool tell_plain_;
   std::uint64_t slices_ = 0;
   std::uint64_t claimed_ = 0;   // the slices claimed so far
   std::uint64_t handed_ = 0;    // the slices handed to the caller so far
@@ -74,6 +76,6 @@ class ReadAhead {
 
 // A ReadAhead over t, or none when its threads or buffers cannot be had:
 // the caller then reads the rope itself.
-std::unique_ptr<ReadAhead> start_read_ahead(const TextPool& pool, Text t);
+std::unique_ptr<ReadAhead> start_read_ahead(const TextPool& pool, Text t, bool tell_plain = true);
 
 }  // namespace qv

@@ -28,7 +28,7 @@ quilvane::Translation translate_input(Context& ctx, Input& input, std::string_vi
 // The document text for t as the tool writes it: each valid UTF-8 sequence
 // kept, each other byte read as Windows-1252, the control characters XML
 // forbids left out.  False when the sink refused a run.  behind: a long
-// document's sink may be called on a thread of its own (Options::write_behind).
+// document may be read by helper threads (Options::write_behind).
 bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind = false);
 
 // The same with the position attributes, from the marks ctx recorded while

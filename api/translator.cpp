@@ -10,7 +10,6 @@
 
 #include "api/translation.h"
 #include "api/read_ahead.h"
-#include "api/write_behind.h"
 #include "parser/context.h"
 #include "runtime/utf8.h"
 #include "runtime/visible.h"
@@ -32,36 +31,12 @@ void take_reports(const Context& ctx, quilvane::Translation& t) {
   t.errors = ctx.syntax_errors;
 }
 
-// A long document read ahead by helper threads: the slices in order, each
-// emitted on this thread.
-template <typename Emit>
-bool write_slices(ReadAhead& ahead, const Emit& sink) {
-  std::string encoded;
-  DocumentEncoder encoder(true);
-  for (;;) {
-    const ReadAhead::Slice s = ahead.next();
-    if (s.size == 0) break;
-    if (s.plain && !encoder.holding()) {
-      if (!sink(std::string_view(s.data, s.size))) return false;
-      continue;
-    }
-    encoded.clear();
-    encoder.feed(s.data, s.size, encoded);
-    if (!encoded.empty() && !sink(encoded)) return false;
-  }
-  encoded.clear();
-  encoder.finish(encoded);
-  return encoded.empty() || sink(encoded);
-}
-
 }  // namespace
 
 bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) {
-  // The rope is read a buffer at a time; a buffer of printable ASCII, tab and
-  // line ends (nearly every one) goes out as it is, any other through the
-  // encoder.  A long streamed document's sink may run on a thread of its
-  // own, whose buffers are then the stage.
-  static_assert(WriteBehind::kBuffer == kSinkChunk);
+  // The rope is read a buffer at a time, or a long one a slice at a time by
+  // helper threads; a buffer of printable ASCII, tab and line ends (nearly
+  // every one) goes out as it is, any other through the encoder.
   if (out.text != nullptr) out.text->reserve(out.text->size() + pool.length(t));
   auto emit = [&](const char* data, std::size_t size) {
     if (out.text != nullptr) {
@@ -70,38 +45,27 @@ bool write_document(const TextPool& pool, Text t, DocumentOut out, bool behind) 
     }
     return (*out.sink)(std::string_view(data, size));
   };
-  if (behind && pool.length(t) >= ReadAhead::kWorthFrom) {
-    if (const auto ahead = start_read_ahead(pool, t)) {
-      return write_slices(*ahead, [&](std::string_view b) { return emit(b.data(), b.size()); });
-    }
-  }
-  std::unique_ptr<WriteBehind> thread;
-  if (behind && out.text == nullptr && pool.length(t) >= WriteBehind::kWorthFrom) thread = start_write_behind(*out.sink);
-  std::unique_ptr<char[]> own_stage;
-  if (!thread) own_stage = std::make_unique_for_overwrite<char[]>(kSinkChunk);
   std::string encoded;
   DocumentEncoder encoder(true);
-  TextPool::Reader reader(pool, t);
-  for (;;) {
-    char* const stage = thread ? thread->next() : own_stage.get();
-    if (stage == nullptr) return thread->drain();  // the sink refused or threw
-    const std::size_t n = reader.read(stage, kSinkChunk);
-    if (n == 0) break;
-    if (!encoder.holding() && is_plain_xml_text(std::string_view(stage, n))) {
-      if (thread) {
-        thread->hand(n);
-      } else if (!emit(stage, n)) {
-        return false;
-      }
-      continue;
-    }
-    // Text the encoder changes goes out on this thread, after what was handed.
-    if (thread && !thread->drain()) return false;
+  auto put = [&](const char* data, std::size_t size, bool plain) {
+    if (plain && !encoder.holding()) return emit(data, size);
     encoded.clear();
-    encoder.feed(stage, n, encoded);
-    if (!encoded.empty() && !emit(encoded.data(), encoded.size())) return false;
+    encoder.feed(data, size, encoded);
+    return encoded.empty() || emit(encoded.data(), encoded.size());
+  };
+  std::unique_ptr<ReadAhead> ahead;
+  if (behind && pool.length(t) >= ReadAhead::kWorthFrom) ahead = start_read_ahead(pool, t);
+  if (ahead) {
+    while (const ReadAhead::Slice s = ahead->next()) {
+      if (!put(s.data, s.size, s.plain)) return false;
+    }
+  } else {
+    const auto stage = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+    TextPool::Reader reader(pool, t);
+    while (const std::size_t n = reader.read(stage.get(), kSinkChunk)) {
+      if (!put(stage.get(), n, is_plain_xml_text(std::string_view(stage.get(), n)))) return false;
+    }
   }
-  if (thread && !thread->drain()) return false;
   encoded.clear();
   encoder.finish(encoded);
   return encoded.empty() || emit(encoded.data(), encoded.size());

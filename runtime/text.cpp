@@ -480,9 +480,22 @@ struct TextPool::Impl {
     void* mem = arena.allocate(sizeof(TextNode) + extra, alignof(TextNode));
     return static_cast<TextNode*>(mem);
   }
-  // A run's header, the address of its bytes, then extra bytes.
-  TextNode* run_header(std::size_t extra) { return header(sizeof(const char*) + extra); }
-  static char* inline_bytes(TextNode* run) { return reinterpret_cast<char*>(run + 1) + sizeof(const char*); }
+  // A run of length bytes at data: its header, then their address.
+  TextNode* new_run(std::size_t length, const char* data, std::uint32_t spare) {
+    TextNode* node = header(sizeof(const char*));
+    *node = TextNode{length, 0, spare};
+    node->set_bytes(data);
+    return node;
+  }
+  // A run of length bytes of its own, which follow its header and their
+  // address (with a terminating zero), for the caller to fill at data.
+  TextNode* new_copy(std::size_t length, char*& data) {
+    TextNode* node = header(sizeof(const char*) + length + 1);
+    data = reinterpret_cast<char*>(node + 1) + sizeof(const char*);
+    *node = TextNode{length, 0, 0};
+    node->set_bytes(data);
+    return node;
+  }
 
   // Runs over the same bytes (the grammar's literals, mostly) share a node:
   // a small direct-mapped cache, forgotten at free_all().
@@ -499,9 +512,7 @@ struct TextPool::Impl {
   const TextNode* run(const char* data, std::size_t size) {
     CachedRun& c = runs[((reinterpret_cast<std::uintptr_t>(data) >> 3) ^ size) & (kRunCache - 1)];
     if (c.generation == generation && c.data == data && c.size == size) return c.node;
-    TextNode* node = run_header(0);
-    *node = TextNode{size, 0, 0};
-    node->set_bytes(data);
+    const TextNode* node = new_run(size, data, 0);
     c = CachedRun{data, size, node, generation};
     return node;
   }
@@ -673,13 +684,11 @@ TextPool::TextPool() : impl_(std::make_unique<Impl>()) {}
 TextPool::~TextPool() = default;
 
 Text TextPool::copy_unshared(std::string_view bytes) {
-  TextNode* node = impl_->run_header(bytes.size() + 1);
-  char* const data = Impl::inline_bytes(node);
+  char* data = nullptr;
+  TextNode* node = impl_->new_copy(bytes.size(), data);
   if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
   data[bytes.size()] = '\0';
   impl_->copied += bytes.size();
-  *node = TextNode{bytes.size(), 0, 0};
-  node->set_bytes(data);
   return node;
 }
 
@@ -691,8 +700,8 @@ Text TextPool::copy(std::string_view bytes) {
     hash = InternTable::hash(bytes);
     if (const TextNode* known = impl_->interned.find(bytes, hash, slot)) return known;
   }
-  TextNode* node = impl_->run_header(bytes.size() + 1);
-  char* const data = Impl::inline_bytes(node);
+  char* data = nullptr;
+  TextNode* node = impl_->new_copy(bytes.size(), data);
   if (short_text) {
     copy_short(data, bytes.data(), bytes.size());
   } else {
@@ -700,8 +709,6 @@ Text TextPool::copy(std::string_view bytes) {
   }
   data[bytes.size()] = '\0';
   impl_->copied += bytes.size();
-  *node = TextNode{bytes.size(), 0, 0};
-  node->set_bytes(data);
   if (short_text) impl_->interned.insert(node, hash, slot);
   return node;
 }
@@ -838,6 +845,30 @@ Text TextPool::join_compact(std::span<const Piece> pieces) {
   return node;
 }
 
+namespace {
+
+// The pieces of a plain join equal to a shaped one, up to the first null
+// child (the null then ends them).
+std::vector<Piece> shape_pieces(const TextShape& shape, std::span<const Text> children) {
+  std::vector<Piece> pieces;
+  std::size_t k = 0;
+  for (std::uint32_t i = 0; i < shape.count; ++i) {
+    const TextPart& part = shape.parts[i];
+    if (part.size != kChild) {
+      pieces.push_back(Piece::span(std::string_view(static_cast<const char*>(part.ptr), part.size)));
+      continue;
+    }
+    if (children[k] == nullptr) {
+      pieces.push_back(nullptr);
+      break;
+    }
+    pieces.push_back(children[k++]);
+  }
+  return pieces;
+}
+
+}  // namespace
+
 Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> children, bool short_copy) {
   std::uint64_t length = shape.literal_length;
   std::uint32_t marks = 0;
@@ -845,18 +876,7 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
   for (const Text c : children) {
     if (c == nullptr) [[unlikely]] {
       // Cut at the null child, as a plain join cuts.
-      std::vector<Piece> pieces;
-      std::size_t k = 0;
-      for (std::uint32_t i = 0; i < shape.count; ++i) {
-        const TextPart& part = shape.parts[i];
-        if (part.size != kChild) {
-          pieces.push_back(Piece::span(std::string_view(static_cast<const char*>(part.ptr), part.size)));
-          continue;
-        }
-        if (children[k] == nullptr) break;
-        pieces.push_back(children[k++]);
-      }
-      pieces.push_back(nullptr);
+      const std::vector<Piece> pieces = shape_pieces(shape, children);
       return pieces.size() == 1 ? nullptr : join_pieces(pieces);
     }
     length += c->length;
@@ -902,16 +922,7 @@ Text TextPool::join_shaped(const TextShape& shape, std::span<const Text> childre
     return copy(std::string_view(bytes, at));
   }
   std::uint32_t code = 0;
-  if (!detail::shape_code(&shape, code)) [[unlikely]] {
-    std::vector<Piece> pieces;
-    std::size_t k = 0;
-    for (std::uint32_t i = 0; i < shape.count; ++i) {
-      const TextPart& part = shape.parts[i];
-      pieces.push_back(part.size == kChild ? Piece(children[k++])
-                                           : Piece::span(std::string_view(static_cast<const char*>(part.ptr), part.size)));
-    }
-    return join_pieces(pieces);
-  }
+  if (!detail::shape_code(&shape, code)) [[unlikely]] return join_pieces(shape_pieces(shape, children));
   TextNode* node = impl_->header(children.size() * sizeof(Text));
   auto** slots = reinterpret_cast<const TextNode**>(node + 1);
   for (std::size_t i = 0; i < children.size(); ++i) slots[i] = children[i];
@@ -957,10 +968,7 @@ Text TextPool::mark(Text t, std::uint32_t id) {
   }
   if (t->run() && t->spare == 0) {
     // A run is marked as a run of its own (runs are shared, so not in place).
-    TextNode* run = impl_->run_header(0);
-    *run = TextNode{t->length, 0, id};
-    run->set_bytes(t->bytes());
-    return run;
+    return impl_->new_run(t->length, t->bytes(), id);
   }
   TextNode* node = impl_->header(sizeof(TextPart));
   *reinterpret_cast<TextPart*>(node + 1) = TextPart{t, kChild};
@@ -1095,27 +1103,16 @@ void TextPool::cut(Text t, std::size_t most, std::vector<Piece>& out) const {
   while (!stack.empty()) {
     Frame& f = stack.back();
     const TextNode* n = f.node;
-    if (n->shaped()) {
-      const TextShape* shape = n->shape();
-      if (f.next == shape->count) {
-        stack.pop_back();
-        continue;
-      }
-      const TextPart& part = shape->parts[f.next++];
-      if (part.size == kChild) {
-        enter(n->children()[f.child++]);  // may move f
-      } else if (part.size > 0) {
-        span(static_cast<const char*>(part.ptr), part.size);
-      }
-      continue;
-    }
-    if (f.next == n->count) {
+    // A shaped node's runs are its shape's, its children apart.
+    const bool shaped = n->shaped();
+    const TextPart* parts = shaped ? n->shape()->parts : n->parts();
+    if (f.next == (shaped ? n->shape()->count : n->count)) {
       stack.pop_back();
       continue;
     }
-    const TextPart& part = n->parts()[f.next++];
+    const TextPart& part = parts[f.next++];
     if (part.size == kChild) {
-      enter(static_cast<const TextNode*>(part.ptr));
+      enter(shaped ? n->children()[f.child++] : static_cast<const TextNode*>(part.ptr));  // may move f
     } else if (part.size > 0) {
       span(static_cast<const char*>(part.ptr), part.size);
     }
