@@ -4,7 +4,7 @@
 // position attributes in the elements' start tags.  A held document of plain
 // text needs no second read: the first put its bytes in place.  Both read
 // the rope a chunk at a time, which costs less than a walk that hands over
-// each run.
+// each run; for a long document, helper threads read the chunks ahead.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -778,26 +778,13 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     // First the spans: the bytes (a held document's read into place) and
     // the marks between them.
     SpanFinder finder(ctx.positions, whole);
-    char* chunk = scratch.get();
-    std::vector<TextPool::Reader::MarkEvent> events;
-    TextPool::Reader reader(ctx.pool, t);
     std::uint64_t base_offset = 0;
-    for (std::uint32_t runs = 0;; ++runs) {
-      // A long document is read for a good part of a second: the caller's
-      // keep_going is asked here too, every sixteen runs.
-      if (ctx.settings.keep_going && runs % 16 == 15 && !ctx.settings.keep_going())
-        throw std::runtime_error("the translation was stopped");
-      events.clear();
-      std::size_t max = kSinkChunk;
-      if (holding) {
-        chunk = out.text->data() + base + base_offset;
-        max = std::min<std::size_t>(kSinkChunk, length - base_offset);
-      }
-      const std::size_t n = max == 0 ? 0 : reader.read_marked(chunk, max, events);
-      if (plain && !is_plain_xml_text(std::string_view(chunk, n))) plain = false;
+    // events' at counts from the text's start, or from the chunk's.
+    auto take = [&](const char* chunk, std::size_t n, const std::vector<TextPool::Reader::MarkEvent>& events,
+                    std::uint64_t from) {
       std::size_t done = 0;
       for (const auto& e : events) {
-        const auto at = static_cast<std::size_t>(e.at - base_offset);
+        const auto at = static_cast<std::size_t>(e.at - from);
         if (at > done) finder.bytes(chunk + done, at - done);
         done = std::max(done, at);
         if (e.begin) {
@@ -808,7 +795,42 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
       }
       if (n > done) finder.bytes(chunk + done, n - done);
       base_offset += n;
-      if (n == 0) break;
+    };
+    // A long document is read for a good part of a second: the caller's
+    // keep_going is asked here too, every megabyte or so.
+    auto stopped = [&](std::uint32_t chunks, std::uint32_t per_megabyte) {
+      return ctx.settings.keep_going && chunks % per_megabyte == per_megabyte - 1 && !ctx.settings.keep_going();
+    };
+    // A long document's rope read ahead by helper threads, marks and all.
+    const auto ahead =
+        ctx.settings.write_behind && length >= ReadAhead::kWorthFrom ? start_read_ahead(ctx.pool, t, true, true) : nullptr;
+    if (ahead) {
+      static_assert(ReadAhead::kSlice <= 1024 * 1024);
+      for (std::uint32_t slices = 0;; ++slices) {
+        if (stopped(slices, 1024 * 1024 / ReadAhead::kSlice)) throw std::runtime_error("the translation was stopped");
+        const ReadAhead::Slice s = ahead->next();
+        if (!s) break;
+        if (holding) std::memcpy(out.text->data() + base + base_offset, s.data, s.size);
+        if (plain && !s.plain) plain = false;
+        take(s.data, s.size, *s.marks, 0);
+      }
+    } else {
+      char* chunk = scratch.get();
+      std::vector<TextPool::Reader::MarkEvent> events;
+      TextPool::Reader reader(ctx.pool, t);
+      for (std::uint32_t runs = 0;; ++runs) {
+        if (stopped(runs, 16)) throw std::runtime_error("the translation was stopped");
+        events.clear();
+        std::size_t max = kSinkChunk;
+        if (holding) {
+          chunk = out.text->data() + base + base_offset;
+          max = std::min<std::size_t>(kSinkChunk, length - base_offset);
+        }
+        const std::size_t n = max == 0 ? 0 : reader.read_marked(chunk, max, events);
+        if (plain && !is_plain_xml_text(std::string_view(chunk, n))) plain = false;
+        take(chunk, n, events, base_offset);
+        if (n == 0) break;
+      }
     }
     finder.finish();
     elements = std::move(finder.elements());

@@ -9,8 +9,9 @@
 
 namespace qv {
 
-ReadAhead::ReadAhead(const TextPool& pool, Text t, bool tell_plain) : tell_plain_(tell_plain) {
-  pool.cut(t, kSlice, pieces_);
+ReadAhead::ReadAhead(const TextPool& pool, Text t, bool tell_plain, bool marked)
+    : tell_plain_(tell_plain), marked_(marked) {
+  pool.cut(t, kSlice, pieces_, marked ? &cut_marks_ : nullptr);
   // Whole pieces to a slice, as many as fit.
   std::size_t fill = 0;
   for (std::size_t k = 0; k < pieces_.size(); ++k) {
@@ -24,7 +25,15 @@ ReadAhead::ReadAhead(const TextPool& pool, Text t, bool tell_plain) : tell_plain
   }
   slices_ = starts_.size();
   starts_.push_back(pieces_.size());
-  memory_ = std::make_unique_for_overwrite<char[]>(kSlots * kSlice);
+  if (marked_) {
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < slices_; ++k) {
+      while (m < cut_marks_.size() && cut_marks_[m].piece < starts_[k]) ++m;
+      mark_starts_.push_back(m);
+    }
+    mark_starts_.push_back(cut_marks_.size());
+  }
+  memory_ = std::make_unique_for_overwrite<char[]>(kSlots * kRoom);
   helpers_.reserve(kHelpers);
   try {
     for (int i = 0; i < kHelpers; ++i) helpers_.emplace_back([this] { help(); });
@@ -56,9 +65,20 @@ bool ReadAhead::claim(std::uint64_t& slice) {
 
 void ReadAhead::read(std::uint64_t slice, TextPool::Reader::Stack& stack) {
   Slot& slot = slots_[slice % kSlots];
-  char* const buf = memory_.get() + (slice % kSlots) * kSlice;
+  char* const buf = memory_.get() + (slice % kSlots) * kRoom;
+  // The slot is the helper's alone until it is marked as filled.
+  std::vector<TextPool::Reader::MarkEvent>& marks = slot.marks;
+  marks.clear();
+  std::size_t m = marked_ ? mark_starts_[slice] : 0;
+  const std::size_t m_end = marked_ ? mark_starts_[slice + 1] : 0;
   std::size_t size = 0;
+  auto tell_cut_marks = [&](std::size_t before) {
+    for (; m < m_end && cut_marks_[m].piece <= before; ++m) {
+      marks.push_back(TextPool::Reader::MarkEvent{size, cut_marks_[m].id, cut_marks_[m].begin});
+    }
+  };
   for (std::size_t k = starts_[slice]; k < starts_[slice + 1]; ++k) {
+    tell_cut_marks(k);
     const Piece& p = pieces_[k];
     if (p.text == nullptr) {
       std::memcpy(buf + size, p.data, p.size);
@@ -66,11 +86,25 @@ void ReadAhead::read(std::uint64_t slice, TextPool::Reader::Stack& stack) {
       continue;
     }
     TextPool::Reader reader(stack, p.text);
-    while (const std::size_t n = reader.read(buf + size, kSlice - size)) size += n;
+    if (!marked_) {
+      while (const std::size_t n = reader.read(buf + size, kSlice - size)) size += n;
+      continue;
+    }
+    const std::size_t from = size;
+    for (;;) {
+      const std::size_t told = marks.size();
+      const std::size_t n = reader.read_marked(buf + size, kRoom - size, marks);
+      for (std::size_t e = told; e < marks.size(); ++e) marks[e].at += from;
+      size += n;
+      if (n == 0) break;
+    }
   }
+  tell_cut_marks(pieces_.size());
   const bool plain = tell_plain_ && is_plain_xml_text(std::string_view(buf, size));
   std::lock_guard lock(mutex_);
-  slot = Slot{slice + 1, size, plain};
+  slot.slice = slice + 1;
+  slot.size = size;
+  slot.plain = plain;
 }
 
 void ReadAhead::help() {
@@ -107,7 +141,7 @@ ReadAhead::Slice ReadAhead::next() {
     const Slot& s = slots_[want % kSlots];
     if (s.slice == want + 1) {
       ++handed_;
-      return Slice{memory_.get() + (want % kSlots) * kSlice, s.size, s.plain};
+      return Slice{memory_.get() + (want % kSlots) * kRoom, s.size, s.plain, marked_ ? &s.marks : nullptr};
     }
     // Rather than wait, read a slice here.
     std::uint64_t slice = 0;
@@ -121,9 +155,9 @@ ReadAhead::Slice ReadAhead::next() {
   }
 }
 
-std::unique_ptr<ReadAhead> start_read_ahead(const TextPool& pool, Text t, bool tell_plain) {
+std::unique_ptr<ReadAhead> start_read_ahead(const TextPool& pool, Text t, bool tell_plain, bool marked) {
   try {
-    return std::make_unique<ReadAhead>(pool, t, tell_plain);
+    return std::make_unique<ReadAhead>(pool, t, tell_plain, marked);
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }

@@ -1074,7 +1074,7 @@ void TextPool::append_to(std::string& out, Text t) const {
   impl_->copied += t->length;
 }
 
-void TextPool::cut(Text t, std::size_t most, std::vector<Piece>& out) const {
+void TextPool::cut(Text t, std::size_t most, std::vector<Piece>& out, std::vector<CutMark>* marks) const {
   if (t == nullptr || t->length == 0) return;
   most = std::max<std::size_t>(most, 1);
   auto span = [&](const char* data, std::size_t size) {
@@ -1089,12 +1089,20 @@ void TextPool::cut(Text t, std::size_t most, std::vector<Piece>& out) const {
     std::uint32_t child;
   };
   std::vector<Frame> stack;
+  auto tell = [&](const TextNode* n, bool begin) {
+    if (marks != nullptr && (n->spare & kMarkIds) != 0) marks->push_back(CutMark{out.size(), n->spare & kMarkIds, begin});
+  };
   auto enter = [&](const TextNode* n) {
+    // An empty text holds no marks: mark() leaves it as it is.
     if (n->length == 0) return;
     if (n->length <= most) {
       out.push_back(Piece(n));
-    } else if (n->run()) {
+      return;
+    }
+    tell(n, true);
+    if (n->run()) {
       span(n->bytes(), n->length);
+      tell(n, false);
     } else {
       stack.push_back(Frame{n, 0, 0});
     }
@@ -1108,6 +1116,7 @@ void TextPool::cut(Text t, std::size_t most, std::vector<Piece>& out) const {
     const TextPart* parts = shaped ? n->shape()->parts : n->parts();
     if (f.next == (shaped ? n->shape()->count : n->count)) {
       stack.pop_back();
+      tell(n, false);
       continue;
     }
     const TextPart& part = parts[f.next++];

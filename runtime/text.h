@@ -132,8 +132,16 @@ class TextPool {
   // t's bytes as pieces of at most most bytes each, in order, appended to
   // out: the parts of a rope longer than most taken whole where they fit
   // (a text, or a span of a run), so that each piece can be read apart.
-  // Goes through the nodes longer than most alone.
-  void cut(Text t, std::size_t most, std::vector<Piece>& out) const;
+  // Goes through the nodes longer than most alone.  With marks, also the
+  // marks of the nodes it goes through, each told before the piece it
+  // precedes (out.size() for one after the last): with the marks of the
+  // pieces read marked, they are the marks of a marked read of t.
+  struct CutMark {
+    std::size_t piece;
+    std::uint32_t id;
+    bool begin;
+  };
+  void cut(Text t, std::size_t most, std::vector<Piece>& out, std::vector<CutMark>* marks = nullptr) const;
 
   // Bytes copied so far by copy(), view() and append_to()/flatten(): lets tests
   // show that building and flattening a document is linear.
