@@ -780,8 +780,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     SpanFinder finder(ctx.positions, whole);
     std::uint64_t base_offset = 0;
     // events' at counts from the text's start, or from the chunk's.
-    auto take = [&](const char* chunk, std::size_t n, const std::vector<TextPool::Reader::MarkEvent>& events,
-                    std::uint64_t from) {
+    auto take = [&](const char* chunk, std::size_t n, const auto& events, std::uint64_t from) {
       std::size_t done = 0;
       for (const auto& e : events) {
         const auto at = static_cast<std::size_t>(e.at - from);

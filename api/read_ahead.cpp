@@ -63,18 +63,18 @@ bool ReadAhead::claim(std::uint64_t& slice) {
   return true;
 }
 
-void ReadAhead::read(std::uint64_t slice, TextPool::Reader::Stack& stack) {
+void ReadAhead::read(std::uint64_t slice, Scratch& scratch) {
   Slot& slot = slots_[slice % kSlots];
   char* const buf = memory_.get() + (slice % kSlots) * kRoom;
   // The slot is the helper's alone until it is marked as filled.
-  std::vector<TextPool::Reader::MarkEvent>& marks = slot.marks;
+  std::vector<Mark>& marks = slot.marks;
   marks.clear();
   std::size_t m = marked_ ? mark_starts_[slice] : 0;
   const std::size_t m_end = marked_ ? mark_starts_[slice + 1] : 0;
   std::size_t size = 0;
   auto tell_cut_marks = [&](std::size_t before) {
     for (; m < m_end && cut_marks_[m].piece <= before; ++m) {
-      marks.push_back(TextPool::Reader::MarkEvent{size, cut_marks_[m].id, cut_marks_[m].begin});
+      marks.push_back(Mark{static_cast<std::uint32_t>(size), cut_marks_[m].id, cut_marks_[m].begin});
     }
   };
   for (std::size_t k = starts_[slice]; k < starts_[slice + 1]; ++k) {
@@ -85,16 +85,16 @@ void ReadAhead::read(std::uint64_t slice, TextPool::Reader::Stack& stack) {
       size += p.size;
       continue;
     }
-    TextPool::Reader reader(stack, p.text);
+    TextPool::Reader reader(scratch.stack, p.text);
     if (!marked_) {
       while (const std::size_t n = reader.read(buf + size, kSlice - size)) size += n;
       continue;
     }
     const std::size_t from = size;
     for (;;) {
-      const std::size_t told = marks.size();
-      const std::size_t n = reader.read_marked(buf + size, kRoom - size, marks);
-      for (std::size_t e = told; e < marks.size(); ++e) marks[e].at += from;
+      scratch.marks.clear();
+      const std::size_t n = reader.read_marked(buf + size, kRoom - size, scratch.marks);
+      for (const auto& e : scratch.marks) marks.push_back(Mark{static_cast<std::uint32_t>(from + e.at), e.id, e.begin});
       size += n;
       if (n == 0) break;
     }
@@ -108,7 +108,7 @@ void ReadAhead::read(std::uint64_t slice, TextPool::Reader::Stack& stack) {
 }
 
 void ReadAhead::help() {
-  TextPool::Reader::Stack stack;
+  Scratch scratch;
   std::unique_lock lock(mutex_);
   for (;;) {
     std::uint64_t slice = 0;
@@ -116,7 +116,7 @@ void ReadAhead::help() {
     if (stopping_) return;
     lock.unlock();
     try {
-      read(slice, stack);
+      read(slice, scratch);
     } catch (...) {
       lock.lock();
       thrown_ = std::current_exception();
@@ -147,7 +147,7 @@ ReadAhead::Slice ReadAhead::next() {
     std::uint64_t slice = 0;
     if (claim(slice)) {
       lock.unlock();
-      read(slice, stack_);
+      read(slice, scratch_);
       lock.lock();
       continue;
     }

@@ -21,7 +21,7 @@ namespace qv {
 class ReadAhead {
  public:
   static constexpr std::size_t kSlice = 256 * 1024;
-  static constexpr std::size_t kSlots = 8;
+  static constexpr std::size_t kSlots = 4;
   static constexpr int kHelpers = 2;
   // The least length of a document worth it: below, the threads' start is
   // not repaid.
@@ -37,13 +37,20 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
+  // A mark as read_marked() tells it, in half the bytes: a slice holds
+  // tens of thousands.
+  struct Mark {
+    std::uint32_t at;
+    std::uint32_t id : 31;
+    std::uint32_t begin : 1;
+  };
   struct Slice {
     const char* data = nullptr;
     std::size_t size = 0;  // 0 at the end
     bool plain = false;    // printable ASCII, tab and line ends alone
     // When marked, the marks around its bytes, at counted from its start
     // (the marks after the last byte come with the last slice).
-    const std::vector<TextPool::Reader::MarkEvent>* marks = nullptr;
+    const std::vector<Mark>* marks = nullptr;
     explicit operator bool() const { return size != 0; }
   };
   // The next slice in order; the one before is given back by this call.
@@ -57,11 +64,16 @@ class ReadAhead {
     std::uint64_t slice = 0;  // the slice it holds, plus one (0: none)
     std::size_t size = 0;
     bool plain = false;
+    std::vector<Mark> marks;
+  };
+  // What a reader of slices keeps from slice to slice.
+  struct Scratch {
+    TextPool::Reader::Stack stack;
     std::vector<TextPool::Reader::MarkEvent> marks;
   };
   // Claims the next slice to read if its slot is free; false if none.
   bool claim(std::uint64_t& slice);
-  void read(std::uint64_t slice, TextPool::Reader::Stack& stack);
+  void read(std::uint64_t slice, Scratch& scratch);
   void help();
   void stop();
 
@@ -81,7 +93,7 @@ class ReadAhead {
   std::exception_ptr thrown_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  TextPool::Reader::Stack stack_;  // the caller's
+  Scratch scratch_;  // the caller's
   std::vector<std::thread> helpers_;
 };
 

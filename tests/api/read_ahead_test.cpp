@@ -95,9 +95,9 @@ TEST(ReadAhead, ReadMarkedItGivesTheMarksOfAMarkedRead) {
     qv::ReadAhead ahead(pool, t, false, true);
     while (const qv::ReadAhead::Slice s = ahead.next()) {
       ASSERT_NE(s.marks, nullptr);
-      for (const Event& e : *s.marks) {
+      for (const qv::ReadAhead::Mark& e : *s.marks) {
         ASSERT_LE(e.at, s.size);
-        marks.push_back(Event{e.at + got.size(), e.id, e.begin});
+        marks.push_back(Event{e.at + got.size(), e.id, e.begin != 0});
       }
       got.append(s.data, s.size);
     }
