@@ -771,9 +771,12 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   // Whether every byte read is plain text: a held document then takes them
   // as they are, and the writer passes its stage on unchecked.
   bool plain = true;
-  // A streamed document is read through a buffer of its own.
+  // A streamed document read on this thread goes through a buffer of its own.
   std::unique_ptr<char[]> scratch;
-  if (!holding) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+  auto buffer = [&] {
+    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+    return scratch.get();
+  };
   {
     // First the spans: the bytes (a held document's read into place) and
     // the marks between them.
@@ -796,17 +799,19 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
       base_offset += n;
     };
     // A long document is read for a good part of a second: the caller's
-    // keep_going is asked here too, every megabyte or so.
-    auto stopped = [&](std::uint32_t chunks, std::uint32_t per_megabyte) {
-      return ctx.settings.keep_going && chunks % per_megabyte == per_megabyte - 1 && !ctx.settings.keep_going();
+    // keep_going is asked here too, after each megabyte.
+    std::uint64_t asked_at = 0;
+    auto ask = [&] {
+      if (!ctx.settings.keep_going || base_offset - asked_at < 1024 * 1024) return;
+      asked_at = base_offset;
+      if (!ctx.settings.keep_going()) throw std::runtime_error("the translation was stopped");
     };
     // A long document's rope read ahead by helper threads, marks and all.
     const auto ahead =
         ctx.settings.write_behind && length >= ReadAhead::kWorthFrom ? start_read_ahead(ctx.pool, t, true, true) : nullptr;
     if (ahead) {
-      static_assert(ReadAhead::kSlice <= 1024 * 1024);
-      for (std::uint32_t slices = 0;; ++slices) {
-        if (stopped(slices, 1024 * 1024 / ReadAhead::kSlice)) throw std::runtime_error("the translation was stopped");
+      for (;;) {
+        ask();
         const ReadAhead::Slice s = ahead->next();
         if (!s) break;
         if (holding) std::memcpy(out.text->data() + base + base_offset, s.data, s.size);
@@ -814,11 +819,11 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
         take(s.data, s.size, *s.marks, 0);
       }
     } else {
-      char* chunk = scratch.get();
+      char* chunk = holding ? nullptr : buffer();
       std::vector<TextPool::Reader::MarkEvent> events;
       TextPool::Reader reader(ctx.pool, t);
-      for (std::uint32_t runs = 0;; ++runs) {
-        if (stopped(runs, 16)) throw std::runtime_error("the translation was stopped");
+      for (;;) {
+        ask();
         events.clear();
         std::size_t max = kSinkChunk;
         if (holding) {
@@ -864,9 +869,9 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
   if (ahead) {
     while (const ReadAhead::Slice s = ahead->next()) writer.bytes(s.data, s.size);
   } else {
-    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(kSinkChunk);
+    char* const chunk = buffer();
     TextPool::Reader reader(ctx.pool, t);
-    while (const std::size_t n = reader.read(scratch.get(), kSinkChunk)) writer.bytes(scratch.get(), n);
+    while (const std::size_t n = reader.read(chunk, kSinkChunk)) writer.bytes(chunk, n);
   }
   return writer.finish();
 }
