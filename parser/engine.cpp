@@ -606,7 +606,12 @@ std::string_view construct_opened_by(std::string_view token) {
 
 }  // namespace
 
-ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
+namespace {
+
+// One loop for each mode: with the mode a constant, a plain parse carries
+// none of the positions' tests and stores.
+template <bool positions>
+ParseResult run(Context& ctx, const Automaton& a, Actions& actions) {
   ParseStack stack;
   std::size_t top = 0;  // index of the top entry; entry 0 carries no value
   int state = 0;
@@ -619,9 +624,8 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
 
   // Source positions: the look-ahead token's location, and the input that
   // error recovery has skipped so far.
-  const bool positions = ctx.settings.positions;
   std::optional<PositionSymbols> symbols;
-  if (positions) symbols.emplace(a);
+  if constexpr (positions) symbols.emplace(a);
   PositionRecord& record = ctx.positions;
   Loc look_loc;
   Span skipped;
@@ -670,14 +674,14 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     int length = a.r2[rule];
     // A rule without an action passes its first symbol's record on.
     SemanticValue result = length > 0 ? stack.values[top + 1 - length] : SemanticValue{};
-    if (positions) {
+    if constexpr (positions) {
       actions.stack_values = stack.values;
       actions.stack_locs = stack.locs;
     }
     const int line = length > 0 ? stack.lines[top + 1 - length].line : ctx.scanner.lineno();
     actions.run(rule, &stack.values[top], result);
     Loc loc;
-    if (positions) {
+    if constexpr (positions) {
       loc.span = reduction_span(rule, length);
       if (a.r1[rule] == symbols->trailing_lines) loc.kind = Loc::kTrailingLines;
       const Text text = result.text();
@@ -708,7 +712,7 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
     state = goto_state(a, stack.states[top], a.r1[rule]);
     stack.values[++top] = result;
     stack.lines[top] = {line, a.r1[rule]};
-    if (positions) stack.locs[top] = loc;
+    if constexpr (positions) stack.locs[top] = loc;
   };
   // Why the parse is abandoned, for the caller's message.
   auto abandon = [&] {
@@ -740,7 +744,7 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (!ctx.settings.keep_going()) throw std::runtime_error("the translation was stopped");
     }
     const int code = next_token(ctx);
-    if (positions) {
+    if constexpr (positions) {
       const Span span{narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_begin())),
                       narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_end()))};
       if (code == LINE_TERMINATOR || code <= 0) {
@@ -799,12 +803,12 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (inserted) {
         stack.values[++top] = mender.pending.back().value;
         stack.lines[top] = {ctx.scanner.lineno(), symbol};
-        if (positions) stack.locs[top] = mender.pending.back().loc;
+        if constexpr (positions) stack.locs[top] = mender.pending.back().loc;
         mender.pending.pop_back();
       } else {
         stack.values[++top] = ctx.token_value;
         stack.lines[top] = {ctx.scanner.lineno(), lookahead};
-        if (positions) stack.locs[top] = look_loc;
+        if constexpr (positions) stack.locs[top] = look_loc;
         if (lookahead != kEndSymbol) lookahead = kNoLookahead;
       }
       if (recovering > 0) --recovering;
@@ -837,7 +841,7 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       const std::size_t before = top;
       if (!mender.complete_at_end(top)) return abandon();
       // What is given up was skipped.
-      if (positions) {
+      if constexpr (positions) {
         Span gone{};
         for (std::size_t i = top + 1; i <= before; ++i) gone = hull(gone, stack.locs[i].span);
         skipped = hull(skipped, gone);
@@ -868,7 +872,7 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       // Nothing was shifted since the last error: drop the token that failed.
       if (lookahead == kEndSymbol) return abandon();
       lookahead = kNoLookahead;
-      if (positions) skipped = hull(skipped, look_loc.span);
+      if constexpr (positions) skipped = hull(skipped, look_loc.span);
     }
     recovering = kRecoveryTokens;
 
@@ -879,7 +883,7 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       if (on_error > 0) {
         stack.values[++top] = ctx.token_value;
         stack.lines[top] = {ctx.scanner.lineno(), kErrorSymbol};
-        if (positions) stack.locs[top] = Loc{skipped, Loc::kError};
+        if constexpr (positions) stack.locs[top] = Loc{skipped, Loc::kError};
         state = on_error;
         break;
       }
@@ -889,10 +893,16 @@ ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
       }
       if (top == 0) return abandon();
       // What is popped was skipped.
-      if (positions) skipped = hull(skipped, stack.locs[top].span);
+      if constexpr (positions) skipped = hull(skipped, stack.locs[top].span);
       --top;
     }
   }
+}
+
+}  // namespace
+
+ParseResult run_automaton(Context& ctx, const Automaton& a, Actions& actions) {
+  return ctx.settings.positions ? run<true>(ctx, a, actions) : run<false>(ctx, a, actions);
 }
 
 }  // namespace qv
