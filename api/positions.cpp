@@ -22,6 +22,7 @@
 #include "api/translation.h"
 #include "api/read_ahead.h"
 #include "api/write_behind.h"
+#include "runtime/short_copy.h"
 #include "runtime/utf8.h"
 #include "scanner/source_text.h"
 
@@ -520,11 +521,14 @@ class AttributeFormatter {
   AttributeFormatter(std::string_view raw, const std::string& code_page) { index_.build(raw, code_page); }
 
   // The attributes of an element with span (and, for the root, the
-  // prefix's declaration) at p; returns their end.
+  // prefix's declaration) at p, which has room for kAttributesMax bytes;
+  // returns their end.
   char* format(char* p, Span span, bool declare) {
     if (!span.none()) {
+      // Whole buffers copied, a fixed size without a call: what lies past
+      // the attributes is written over next.
       if (span == last_span_ && last_size_ > 0) {
-        std::memcpy(p, last_, last_size_);
+        std::memcpy(p, last_, kAttributesMax);
         p += last_size_;
       } else {
         char* const from = p;
@@ -539,7 +543,7 @@ class AttributeFormatter {
         *p++ = '"';
         last_span_ = span;
         last_size_ = static_cast<std::size_t>(p - from);
-        std::memcpy(last_, from, last_size_);
+        std::memcpy(last_, from, kAttributesMax);
       }
     }
     // The root element declares the prefix, as its last attribute.
@@ -570,7 +574,7 @@ class AttributeFormatter {
       last.size = static_cast<std::size_t>(q - last.text);
       last.offset = offset;
     }
-    std::memcpy(p, last.text, last.size);
+    std::memcpy(p, last.text, sizeof last.text);
     return p + last.size;
   }
 
@@ -645,7 +649,7 @@ class PositionWriter {
 
   void put(const char* data, std::size_t size) {
     if (size <= kSinkChunk - used_) {
-      std::memcpy(stage_ + used_, data, size);
+      copy_short(stage_ + used_, data, size);
       used_ += size;
       return;
     }

@@ -745,8 +745,9 @@ ParseResult run(Context& ctx, const Automaton& a, Actions& actions) {
     }
     const int code = next_token(ctx);
     if constexpr (positions) {
-      const Span span{narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_begin())),
-                      narrow_offset(ctx.scanner.input_offset(ctx.scanner.token_end()))};
+      std::uint64_t begin, end;
+      ctx.scanner.token_in_input(&begin, &end);
+      const Span span{narrow_offset(begin), narrow_offset(end)};
       if (code == LINE_TERMINATOR || code <= 0) {
         look_loc = Loc{Span{Span::kNoSpan, span.begin}, Loc::kLineEnd};
       } else {

@@ -1,4 +1,5 @@
 #include "runtime/text.h"
+#include "runtime/short_copy.h"
 #include "runtime/text_node.h"
 
 #include <sys/mman.h>
@@ -290,40 +291,6 @@ class Arena {
   // Last: stopped before the chunks are freed.
   Prefaulter prefaulter_;
 };
-
-// memcpy of at most 32 bytes, without a call.
-inline void copy_upto_32(char* to, const char* from, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4 && n < 8) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  } else {
-    std::uint64_t a[2], b[2];
-    std::memcpy(a, from, 16);
-    std::memcpy(b, from + n - 16, 16);
-    std::memcpy(to, a, 16);
-    std::memcpy(to + n - 16, b, 16);
-  }
-}
-
-// memcpy for the short runs that markup is made of, without a call.
-inline void copy_short(char* to, const char* from, std::size_t n) {
-  if (n <= 32) {
-    copy_upto_32(to, from, n);
-  } else {
-    std::memcpy(to, from, n);
-  }
-}
 
 // Whether the n bytes at a and b are the same, for the short texts of the
 // intern table, without a call.

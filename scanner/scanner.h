@@ -109,6 +109,8 @@ class Scanner {
   std::uint64_t token_end() const;
   // The input offset of a scanned offset; fastest for offsets that grow.
   std::uint64_t input_offset(std::uint64_t scanned);
+  // The token just returned in the input's offsets: one look-up for both.
+  void token_in_input(std::uint64_t* begin, std::uint64_t* end);
   // The input's own bytes read so far.
   std::string_view raw() const;
 
