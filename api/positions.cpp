@@ -172,8 +172,13 @@ class SpanFinder {
     // marks are numbered in the order the parser made them, not this one.
     const bool known = id < record_.marks.size();
     if (known) __builtin_prefetch(record_.marks.address(id));
-    frames_.push_back(Frame{Span{}, static_cast<std::uint32_t>(children_.size()), suppressed,
-                            static_cast<std::uint32_t>(own_.size()), 0, known ? id : 0});
+    // Made in place, field by field: a frame built aside and copied in was
+    // read back before its narrow stores were done (a stall per mark).
+    Frame& f = frames_.emplace_back();
+    f.children_begin = static_cast<std::uint32_t>(children_.size());
+    f.suppressed = suppressed;
+    f.own_begin = static_cast<std::uint32_t>(own_.size());
+    f.mark = known ? id : 0;
   }
 
   void end(std::uint32_t) { close_frame(); }
@@ -372,27 +377,31 @@ class SpanFinder {
     return lo == 0 ? Span{} : t[lo - 1];
   }
 
-  static Span join(Span a, Span b) {
-    if (a.none()) return b;
-    if (b.none()) return a;
-    return Span{std::min(a.begin, b.begin), std::max(a.end, b.end)};
-  }
-
+  // In two scalars: a span built up in memory half by half and then read
+  // whole waited for its halves' stores.
   Span hull_of_children(std::uint32_t from, std::uint32_t to) const {
-    Span s;
-    for (std::uint32_t i = from; i < to; ++i) s = join(s, children_[i]);
-    return s;
+    std::uint32_t lo = Span::kNoSpan;
+    std::uint32_t hi = 0;
+    bool any = false;
+    for (std::uint32_t i = from; i < to; ++i) {
+      const Span& c = children_[i];
+      if (c.none()) continue;
+      lo = std::min(lo, c.begin);
+      hi = std::max(hi, c.end);
+      any = true;
+    }
+    return any ? Span{lo, hi} : Span{};
   }
 
   // The one top-level element of a frame stands for the frame's core span,
   // keywords included, less what the frame's other texts stand for beside
   // it; an element of text alone (a name, a literal) only for its text.
-  Span principal_span(const Frame& f, const Own& o) const {
+  Span principal_span(const Frame& f, Span frame_span, const Own& o) const {
     const Span inside = hull_of_children(o.first_child, o.last_child);
-    if (f.span.none()) return inside;
+    if (frame_span.none()) return inside;
     if (!o.has_elements && !inside.none()) return inside;
-    std::uint32_t lo = f.span.begin;
-    std::uint32_t hi = f.span.end;
+    std::uint32_t lo = frame_span.begin;
+    std::uint32_t hi = frame_span.end;
     bool clipped_lo = false;
     bool clipped_hi = false;
     auto clip = [&](const Span& c, bool before) {
@@ -430,19 +439,24 @@ class SpanFinder {
 
   void close_frame() {
     if (frames_.empty()) return;
-    Frame f = frames_.back();
-    // A suppressed frame's span is never read.
-    if (f.mark != 0 && !f.suppressed) f.span = record_.marks[f.mark];
+    const Frame f = frames_.back();
+    // A suppressed frame's span is never read.  Kept apart from the frame's
+    // copy: written into it, it was read back whole before its halves were.
+    const Span frame_span = f.mark != 0 && !f.suppressed ? record_.marks[f.mark] : f.span;
     for (std::uint32_t i = f.own_begin; i < own_.size(); ++i) {
       const Own& o = own_[i];
       Span span;
       if (!f.suppressed && !o.crossed) {
-        span = o.top_level && f.top_level == 1 ? principal_span(f, o) : hull_of_children(o.first_child, o.last_child);
+        span = o.top_level && f.top_level == 1 ? principal_span(f, frame_span, o)
+                                               : hull_of_children(o.first_child, o.last_child);
       }
       elements_.set_span(o.element, span);
     }
     // The frame's text stands for its core and all its texts hold.
-    const Span full = join(f.span, hull_of_children(f.children_begin, static_cast<std::uint32_t>(children_.size())));
+    const Span held = hull_of_children(f.children_begin, static_cast<std::uint32_t>(children_.size()));
+    const Span full = frame_span.none() ? held
+                      : held.none()     ? frame_span
+                                        : Span{std::min(frame_span.begin, held.begin), std::max(frame_span.end, held.end)};
     own_.resize(f.own_begin);
     children_.resize(f.children_begin);
     frames_.pop_back();
@@ -521,14 +535,11 @@ class AttributeFormatter {
   AttributeFormatter(std::string_view raw, const std::string& code_page) { index_.build(raw, code_page); }
 
   // The attributes of an element with span (and, for the root, the
-  // prefix's declaration) at p, which has room for kAttributesMax bytes;
-  // returns their end.
+  // prefix's declaration) at p; returns their end.
   char* format(char* p, Span span, bool declare) {
     if (!span.none()) {
-      // Whole buffers copied, a fixed size without a call: what lies past
-      // the attributes is written over next.
       if (span == last_span_ && last_size_ > 0) {
-        std::memcpy(p, last_, kAttributesMax);
+        std::memcpy(p, last_, last_size_);
         p += last_size_;
       } else {
         char* const from = p;
@@ -543,7 +554,7 @@ class AttributeFormatter {
         *p++ = '"';
         last_span_ = span;
         last_size_ = static_cast<std::size_t>(p - from);
-        std::memcpy(last_, from, kAttributesMax);
+        std::memcpy(last_, from, last_size_);
       }
     }
     // The root element declares the prefix, as its last attribute.
@@ -574,7 +585,7 @@ class AttributeFormatter {
       last.size = static_cast<std::size_t>(q - last.text);
       last.offset = offset;
     }
-    std::memcpy(p, last.text, sizeof last.text);
+    copy_short(p, last.text, last.size);
     return p + last.size;
   }
 
