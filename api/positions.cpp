@@ -4,13 +4,18 @@
 // position attributes in the elements' start tags.  A held document of plain
 // text needs no second read: the first put its bytes in place.  Both read
 // the rope a chunk at a time, which costs less than a walk that hands over
-// each run; for a long document, helper threads read the chunks ahead.
+// each run; for a long document, helper threads read the chunks ahead, and
+// in the first read one more follows their markup while the frames are
+// followed here.
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -153,9 +158,299 @@ inline const char* find_tag_stop(const char* p, const char* end) {
   return p;
 }
 
+// What the frames follow, in the order of the text: a mark that begins or
+// ends, and the tags of the markup.  value is a mark's id, or where a start
+// tag's '>' is, counted from its batch's base.
+struct FinderEvent {
+  enum Kind : std::uint32_t { kBegin, kEnd, kOpen, kTagEnd, kEmptyTagEnd, kClose };
+  std::uint32_t kind;
+  std::uint32_t value;
+};
+
+// A batch of events, added to in line: a vector's push_back was left out
+// of line in the scanner and took half its time.
+class FinderEvents {
+ public:
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow(n);
+  }
+  __attribute__((always_inline)) void push(std::uint32_t kind, std::uint32_t value) {
+    if (size_ == capacity_) [[unlikely]] grow(capacity_ * 2 + 64);
+    data_[size_++] = FinderEvent{kind, value};
+  }
+  const FinderEvent* begin() const { return data_.get(); }
+  const FinderEvent* end() const { return data_.get() + size_; }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t n) {
+    auto more = std::make_unique_for_overwrite<FinderEvent[]>(n);
+    std::copy(data_.get(), data_.get() + size_, more.get());
+    data_ = std::move(more);
+    capacity_ = n;
+  }
+  std::unique_ptr<FinderEvent[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // Follows our own markup a byte at a time between runs: text, start and end
 // tags (with quoted attribute values), CDATA sections, processing
-// instructions and the XML declaration.
+// instructions and the XML declaration.  The tags go out as events, so that
+// the bytes may be followed on one thread and the frames on another.
+class MarkupScanner {
+ public:
+  // The bytes [p, end) of a text whose batch starts at base.
+  void bytes(const char* base, const char* p, const char* end, FinderEvents& out) {
+    while (p < end) {
+      switch (state_) {
+        case State::kText: {
+          // Markup mostly follows markup: a tag right away needs no search.
+          const void* lt = *p == '<' ? p : std::memchr(p, '<', static_cast<std::size_t>(end - p));
+          if (lt == nullptr) {
+            p = end;
+            break;
+          }
+          p = static_cast<const char*>(lt) + 1;
+          state_ = State::kOpen;
+          break;
+        }
+        case State::kOpen: {
+          const char c = *p++;
+          if (c == '/') {
+            state_ = State::kEndTag;
+          } else if (c == '!') {
+            state_ = State::kCdata;
+            match_ = 0;
+          } else if (c == '?') {
+            state_ = State::kPi;
+            match_ = 0;
+          } else {
+            out.push(FinderEvent::kOpen, 0);
+            state_ = State::kStartTag;
+            last_ = c;
+          }
+          break;
+        }
+        case State::kStartTag: {
+          // The name and unquoted parts of a tag, up to a quote or its end;
+          // of the bytes passed, only the last one is kept (a '/' before '>').
+          const char* const from = p;
+          p = find_tag_stop(p, end);
+          if (p != from) last_ = p[-1];
+          if (p == end) break;
+          const char c = *p;
+          if (c == '\'' || c == '"') {
+            quote_ = c;
+            state_ = State::kQuoted;
+            ++p;
+            break;
+          }
+          if (c == '>') {
+            out.push(last_ == '/' ? FinderEvent::kEmptyTagEnd : FinderEvent::kTagEnd, static_cast<std::uint32_t>(p - base));
+            state_ = State::kText;
+          }
+          last_ = c;
+          ++p;
+          break;
+        }
+        case State::kQuoted: {
+          const void* q = std::memchr(p, quote_, static_cast<std::size_t>(end - p));
+          if (q == nullptr) {
+            p = end;
+            break;
+          }
+          p = static_cast<const char*>(q) + 1;
+          last_ = quote_;
+          state_ = State::kStartTag;
+          break;
+        }
+        case State::kEndTag: {
+          const void* gt = std::memchr(p, '>', static_cast<std::size_t>(end - p));
+          if (gt == nullptr) {
+            p = end;
+            break;
+          }
+          p = static_cast<const char*>(gt) + 1;
+          out.push(FinderEvent::kClose, 0);
+          state_ = State::kText;
+          break;
+        }
+        case State::kCdata:
+        case State::kPi: {
+          // A CDATA section ends at "]]>", a processing instruction at "?>";
+          // until the first bracket or question mark, nothing can end it.
+          if (match_ == 0) {
+            const void* hit = std::memchr(p, state_ == State::kCdata ? ']' : '?', static_cast<std::size_t>(end - p));
+            if (hit == nullptr) {
+              p = end;
+              break;
+            }
+            p = static_cast<const char*>(hit);
+          }
+          const char c = *p++;
+          if (state_ == State::kCdata) {
+            match_ = c == ']' ? std::min(match_ + 1, 2) : (c == '>' && match_ == 2 ? 3 : 0);
+          } else {
+            match_ = c == '?' ? 1 : (c == '>' && match_ == 1 ? 3 : 0);
+          }
+          if (match_ == 3) state_ = State::kText;
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  enum class State { kText, kOpen, kStartTag, kQuoted, kEndTag, kCdata, kPi };
+  State state_ = State::kText;
+  char quote_ = 0;
+  char last_ = 0;
+  int match_ = 0;
+};
+
+// The events of a chunk of the text and the marks among its bytes (at
+// counted from from), its tags counted from its first byte; between marks,
+// once *out holds a batch, flush(*out) takes it and gives the next.
+template <typename Marks, typename Flush>
+void scan_chunk(MarkupScanner& scanner, const char* chunk, std::size_t n, const Marks& marks, std::uint64_t from,
+                FinderEvents* out, std::size_t batch, Flush&& flush) {
+  std::size_t done = 0;
+  for (const auto& e : marks) {
+    const auto at = static_cast<std::size_t>(e.at - from);
+    if (at > done) scanner.bytes(chunk, chunk + done, chunk + at, *out);
+    done = std::max(done, at);
+    out->push(e.begin ? FinderEvent::kBegin : FinderEvent::kEnd, static_cast<std::uint32_t>(e.id));
+    if (out->size() >= batch) out = &flush(*out);
+  }
+  if (n > done) scanner.bytes(chunk, chunk + done, chunk + n, *out);
+}
+
+// Events in batches of about this many (64 KB).
+constexpr std::size_t kFinderBatch = 8192;
+
+// The markup of a document read ahead, followed on a thread of its own
+// while the caller follows the frames: the first read's two halves then
+// take their time side by side.
+class ScanAhead {
+ public:
+  static constexpr std::size_t kBatches = 4;
+  struct Batch {
+    FinderEvents events;
+    std::uint64_t base = 0;  // the offset of its slice's first byte
+  };
+
+  // held: where the text's bytes go as they come, or null.  Throws what
+  // starting the thread throws.
+  ScanAhead(ReadAhead& ahead, char* held) : ahead_(ahead), held_(held) {
+    for (Batch& b : batches_) b.events.reserve(kFinderBatch + 64);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ScanAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  ScanAhead(const ScanAhead&) = delete;
+  ScanAhead& operator=(const ScanAhead&) = delete;
+
+  // The next batch in order, or null after the last; the one before is
+  // given back by this call.  Rethrows what the thread threw.
+  const Batch* next() {
+    std::unique_lock lock(mutex_);
+    if (taken_ > given_back_) {
+      ++given_back_;
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return published_ > taken_ || done_; });
+    if (published_ > taken_) return &batches_[taken_++ % kBatches];
+    if (thrown_) std::rethrow_exception(thrown_);
+    return nullptr;
+  }
+  // After the last batch: whether every byte was plain text.
+  bool plain() const { return plain_; }
+
+ private:
+  struct Stopped {};
+
+  // The batch to fill next, once the caller has given it back.
+  Batch& acquire(std::uint64_t base) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return published_ - given_back_ < kBatches || stopping_; });
+    if (stopping_) throw Stopped{};
+    Batch& b = batches_[published_ % kBatches];
+    b.events.clear();
+    b.base = base;
+    return b;
+  }
+  void publish() {
+    {
+      std::lock_guard lock(mutex_);
+      ++published_;
+    }
+    changed_.notify_all();
+  }
+
+  void run() {
+    try {
+      std::uint64_t offset = 0;
+      while (const ReadAhead::Slice s = ahead_.next()) {
+        if (held_ != nullptr) std::memcpy(held_ + offset, s.data, s.size);
+        if (!s.plain) plain_ = false;
+        Batch* b = &acquire(offset);
+        scan_chunk(scanner_, s.data, s.size, *s.marks, 0, &b->events, kFinderBatch,
+                   [&](FinderEvents&) -> FinderEvents& {
+                     publish();
+                     b = &acquire(offset);
+                     return b->events;
+                   });
+        publish();
+        offset += s.size;
+      }
+    } catch (const Stopped&) {
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      thrown_ = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  ReadAhead& ahead_;
+  char* const held_;
+  MarkupScanner scanner_;
+  Batch batches_[kBatches];
+  bool plain_ = true;
+  std::uint64_t published_ = 0;   // batches filled so far
+  std::uint64_t taken_ = 0;       // ... handed to the caller
+  std::uint64_t given_back_ = 0;  // ... and given back
+  bool stopping_ = false;
+  bool done_ = false;
+  std::exception_ptr thrown_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+};
+
+// A ScanAhead, or none when its thread or memory cannot be had: the caller
+// then follows the markup itself.
+std::unique_ptr<ScanAhead> start_scan_ahead(ReadAhead& ahead, char* held) {
+  try {
+    return std::make_unique<ScanAhead>(ahead, held);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Follows the marks and the tags and gives each element its span.
+
 class SpanFinder {
  public:
   SpanFinder(const PositionRecord& record, Span whole) : record_(record), seen_(record.marks.size(), false) {
@@ -183,108 +478,18 @@ class SpanFinder {
 
   void end(std::uint32_t) { close_frame(); }
 
-  void bytes(const char* data, std::size_t size) {
-    const char* p = data;
-    const char* end = data + size;
-    while (p < end) {
-      switch (state_) {
-        case State::kText: {
-          // Markup mostly follows markup: a tag right away needs no search.
-          const void* lt = *p == '<' ? p : std::memchr(p, '<', static_cast<std::size_t>(end - p));
-          if (lt == nullptr) {
-            p = end;
-            break;
-          }
-          p = static_cast<const char*>(lt) + 1;
-          state_ = State::kOpen;
-          break;
-        }
-        case State::kOpen: {
-          const char c = *p++;
-          if (c == '/') {
-            state_ = State::kEndTag;
-          } else if (c == '!') {
-            state_ = State::kCdata;
-            match_ = 0;
-          } else if (c == '?') {
-            state_ = State::kPi;
-            match_ = 0;
-          } else {
-            open_element();
-            state_ = State::kStartTag;
-            last_ = c;
-          }
-          break;
-        }
-        case State::kStartTag: {
-          // The name and unquoted parts of a tag, up to a quote or its end;
-          // of the bytes passed, only the last one is kept (a '/' before '>').
-          const char* const from = p;
-          p = find_tag_stop(p, end);
-          if (p != from) last_ = p[-1];
-          if (p == end) break;
-          const char c = *p;
-          if (c == '\'' || c == '"') {
-            quote_ = c;
-            state_ = State::kQuoted;
-            ++p;
-            break;
-          }
-          if (c == '>') {
-            position_ = offset_ + static_cast<std::uint64_t>(p - data);
-            start_tag_end(last_ == '/');
-            state_ = State::kText;
-          }
-          last_ = c;
-          ++p;
-          break;
-        }
-        case State::kQuoted: {
-          const void* q = std::memchr(p, quote_, static_cast<std::size_t>(end - p));
-          if (q == nullptr) {
-            p = end;
-            break;
-          }
-          p = static_cast<const char*>(q) + 1;
-          last_ = quote_;
-          state_ = State::kStartTag;
-          break;
-        }
-        case State::kEndTag: {
-          const void* gt = std::memchr(p, '>', static_cast<std::size_t>(end - p));
-          if (gt == nullptr) {
-            p = end;
-            break;
-          }
-          p = static_cast<const char*>(gt) + 1;
-          close_element();
-          state_ = State::kText;
-          break;
-        }
-        case State::kCdata:
-        case State::kPi: {
-          // A CDATA section ends at "]]>", a processing instruction at "?>";
-          // until the first bracket or question mark, nothing can end it.
-          if (match_ == 0) {
-            const void* hit = std::memchr(p, state_ == State::kCdata ? ']' : '?', static_cast<std::size_t>(end - p));
-            if (hit == nullptr) {
-              p = end;
-              break;
-            }
-            p = static_cast<const char*>(hit);
-          }
-          const char c = *p++;
-          if (state_ == State::kCdata) {
-            match_ = c == ']' ? std::min(match_ + 1, 2) : (c == '>' && match_ == 2 ? 3 : 0);
-          } else {
-            match_ = c == '?' ? 1 : (c == '>' && match_ == 1 ? 3 : 0);
-          }
-          if (match_ == 3) state_ = State::kText;
-          break;
-        }
+  // The events of a batch whose base lies at offset base of the text.
+  void apply(const FinderEvents& events, std::uint64_t base) {
+    for (const FinderEvent& e : events) {
+      switch (e.kind) {
+        case FinderEvent::kBegin: begin(e.value); break;
+        case FinderEvent::kEnd: end(e.value); break;
+        case FinderEvent::kOpen: open_element(); break;
+        case FinderEvent::kTagEnd: start_tag_end(base + e.value, false); break;
+        case FinderEvent::kEmptyTagEnd: start_tag_end(base + e.value, true); break;
+        case FinderEvent::kClose: close_element(); break;
       }
     }
-    offset_ += size;
   }
 
   // Finishes what is open (nothing in a well-formed document).
@@ -294,7 +499,6 @@ class SpanFinder {
   }
 
  private:
-  enum class State { kText, kOpen, kStartTag, kQuoted, kEndTag, kCdata, kPi };
 
   struct Frame {
     Span span;
@@ -330,10 +534,11 @@ class SpanFinder {
     open_.push_back(Open{static_cast<std::uint32_t>(own_.size() - 1), depth});
   }
 
-  void start_tag_end(bool empty) {
+  // position: of the '>'.
+  void start_tag_end(std::uint64_t position, bool empty) {
     if (open_.empty()) return;
     // The '>' just read, or the '/' before it.
-    const std::uint64_t at = position_ - (empty ? 1 : 0);
+    const std::uint64_t at = position - (empty ? 1 : 0);
     if (at - last_insert_ > ~std::uint32_t{0}) throw std::runtime_error("a document too large for source positions");
     elements_.set_last_gap(static_cast<std::uint32_t>(at - last_insert_));
     last_insert_ = at;
@@ -470,12 +675,6 @@ class SpanFinder {
   std::vector<Own> own_;
   std::vector<Open> open_;
   Elements elements_;
-  State state_ = State::kText;
-  char quote_ = 0;
-  char last_ = 0;
-  int match_ = 0;
-  std::uint64_t offset_ = 0;    // of the run being read
-  std::uint64_t position_ = 0;  // of the '>' that ends a start tag
   std::uint64_t last_insert_ = 0;
 };
 
@@ -796,21 +995,20 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     // First the spans: the bytes (a held document's read into place) and
     // the marks between them.
     SpanFinder finder(ctx.positions, whole);
+    MarkupScanner scanner;
+    FinderEvents batch;
     std::uint64_t base_offset = 0;
-    // events' at counts from the text's start, or from the chunk's.
-    auto take = [&](const char* chunk, std::size_t n, const auto& events, std::uint64_t from) {
-      std::size_t done = 0;
-      for (const auto& e : events) {
-        const auto at = static_cast<std::size_t>(e.at - from);
-        if (at > done) finder.bytes(chunk + done, at - done);
-        done = std::max(done, at);
-        if (e.begin) {
-          finder.begin(e.id);
-        } else {
-          finder.end(e.id);
-        }
-      }
-      if (n > done) finder.bytes(chunk + done, n - done);
+    // A chunk followed on this thread, a batch of events at a time; its
+    // marks' at count from the text's start, or from the chunk's.
+    auto take = [&](const char* chunk, std::size_t n, const auto& marks, std::uint64_t from) {
+      batch.clear();
+      scan_chunk(scanner, chunk, n, marks, from, &batch, kFinderBatch,
+                 [&](FinderEvents& events) -> FinderEvents& {
+                   finder.apply(events, base_offset);
+                   events.clear();
+                   return events;
+                 });
+      finder.apply(batch, base_offset);
       base_offset += n;
     };
     // A long document is read for a good part of a second: the caller's
@@ -821,10 +1019,19 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
       asked_at = base_offset;
       if (!ctx.settings.keep_going()) throw std::runtime_error("the translation was stopped");
     };
-    // A long document's rope read ahead by helper threads, marks and all.
+    // A long document's rope read ahead by helper threads, marks and all,
+    // and its markup followed by another.
     const auto ahead =
         ctx.settings.write_behind && length >= ReadAhead::kWorthFrom ? start_read_ahead(ctx.pool, t, true, true) : nullptr;
-    if (ahead) {
+    const auto follow = ahead ? start_scan_ahead(*ahead, holding ? out.text->data() + base : nullptr) : nullptr;
+    if (follow) {
+      while (const ScanAhead::Batch* b = follow->next()) {
+        base_offset = b->base;
+        ask();
+        finder.apply(b->events, b->base);
+      }
+      plain = follow->plain();
+    } else if (ahead) {
       for (;;) {
         ask();
         const ReadAhead::Slice s = ahead->next();

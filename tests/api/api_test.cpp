@@ -200,28 +200,33 @@ TEST(Api, KeepGoingAskedDuringTheParseStopsItWhenFalse) {
 }
 
 // With positions, keep_going is asked while the long document is written
-// too, after the parse: false there stops it as well.
+// too, after the parse: false there stops it as well, also while helper
+// threads read the document ahead (its 8 MB are worth them).
 TEST(Api, KeepGoingIsAskedWhileADocumentWithPositionsIsWritten) {
   std::string source = "Module M\nSub S()\n";
   for (int i = 0; i < 20000; ++i) source += "x = " + std::to_string(i) + " + 1\n";
   source += "End Sub\nEnd Module\n";
-  int asked = 0, answer_true = 1 << 30;
-  quilvane::Options options;
-  options.keep_going = [&] { return ++asked <= answer_true; };
-  ASSERT_TRUE(quilvane::translate(source, "t.vb", options).ok());
-  const int in_the_parse = asked;
-  options.positions = true;
-  asked = 0;
-  const auto whole = quilvane::translate(source, "t.vb", options);
-  ASSERT_TRUE(whole.ok());
-  ASSERT_GT(asked, in_the_parse);
-  asked = 0;
-  answer_true = in_the_parse;  // true through the parse, false at the writer's first ask
-  const auto stopped = quilvane::translate(source, "t.vb", options);
-  EXPECT_EQ(asked, in_the_parse + 1);
-  EXPECT_EQ(stopped.outcome, quilvane::Outcome::Failed);
-  EXPECT_EQ(stopped.reason, "the translation was stopped");
-  EXPECT_EQ(stopped.document, "");
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "with helper threads" : "on one thread");
+    int asked = 0, answer_true = 1 << 30;
+    quilvane::Options options;
+    options.write_behind = behind;
+    options.keep_going = [&] { return ++asked <= answer_true; };
+    ASSERT_TRUE(quilvane::translate(source, "t.vb", options).ok());
+    const int in_the_parse = asked;
+    options.positions = true;
+    asked = 0;
+    const auto whole = quilvane::translate(source, "t.vb", options);
+    ASSERT_TRUE(whole.ok());
+    ASSERT_GT(asked, in_the_parse);
+    asked = 0;
+    answer_true = in_the_parse;  // true through the parse, false at the writer's first ask
+    const auto stopped = quilvane::translate(source, "t.vb", options);
+    EXPECT_EQ(asked, in_the_parse + 1);
+    EXPECT_EQ(stopped.outcome, quilvane::Outcome::Failed);
+    EXPECT_EQ(stopped.reason, "the translation was stopped");
+    EXPECT_EQ(stopped.document, "");
+  }
 }
 
 // A moved-from Translator starts afresh and gives what a new one gives.
