@@ -640,7 +640,8 @@ ParseResult run(Context& ctx, const Automaton& a, Actions& actions) {
   // The span a reduction stands for: its symbols' spans joined; core
   // leaves out the blank, comment and directive lines that follow it.
   Span core;
-  auto reduction_span = [&](int rule, int length) {
+  // Inlined into the reduction, as the reduction is into the loop.
+  auto reduction_span = [&](int rule, int length) __attribute__((always_inline)) {
     const Loc* rhs = &stack.locs[top + 1 - length];
     const int lhs = a.r1[rule];
     if (lhs == symbols->start) {
