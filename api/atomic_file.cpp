@@ -150,6 +150,9 @@ namespace {
 
 // The writer's buffer, and the runs of an old target read to compare.
 constexpr std::size_t kFileBuffer = 1 << 18;
+// A run this long goes out as it is: copying it into the buffer cost the
+// writing thread of a long document more than the calls it saved.
+constexpr std::size_t kDirectWrite = 1 << 15;
 
 // The process's id for temporary names, asked of the system once per
 // process (a forked child asks again).
@@ -304,8 +307,8 @@ bool AtomicFile::WriteAll(std::string_view bytes) {
 
 bool AtomicFile::Write(std::string_view bytes) {
   if ((fd_ < 0 && old_fd_ < 0) || errno_ != 0) return false;
+  if (bytes.size() >= kDirectWrite) return Flush() && Put(bytes);
   if (buffer_.size() + bytes.size() > buffer_.capacity() && !Flush()) return false;
-  if (bytes.size() >= buffer_.capacity()) return Put(bytes);
   buffer_.append(bytes);
   return true;
 }
