@@ -91,14 +91,32 @@ class CompactSpans {
   static constexpr std::size_t kEvery = 16;  // one bit each in a group's flags
 
   std::size_t size() const { return size_; }
-  void push_back(Span s) {
+  // In line for a span inside its group, of a short length and a short step
+  // (nearly every one); the rest out of line.
+  __attribute__((always_inline)) void push_back(Span s) {
     // Counted modulo 2^32, so that every span (none included) comes back.
+    const std::uint32_t length = s.end - s.begin;
+    const std::uint32_t k = static_cast<std::uint32_t>(size_ % kEvery);
+    const auto step = static_cast<std::int32_t>(s.end - last_end_);
+    if (k != 0 && length < kLong && step >= INT8_MIN && step <= INT8_MAX) [[likely]] {
+      current_->lengths[k] = static_cast<Length>(length);
+      current_->steps[k] = static_cast<std::int8_t>(step);
+      ++size_;
+      last_end_ = s.end;
+      return;
+    }
+    push_back_slow(s);
+  }
+  [[gnu::noinline]] void push_back_slow(Span s) {
     const std::uint32_t length = s.end - s.begin;
     const auto i = static_cast<std::uint32_t>(size_++);
     const std::uint32_t k = i % kEvery;
     if (length >= kLong) long_.emplace_back(i, length);
-    if (k == 0) groups_.push_back(Group{s.end, 0, {}, {}});
-    Group& g = groups_.back();
+    if (k == 0) {
+      groups_.push_back(Group{s.end, 0, {}, {}});
+      current_ = &groups_.back();
+    }
+    Group& g = *current_;
     g.lengths[k] = static_cast<Length>(length < kLong ? length : kLong);
     const auto step = static_cast<std::int32_t>(s.end - last_end_);
     if (k != 0 && step >= INT8_MIN && step <= INT8_MAX) {
@@ -131,6 +149,7 @@ class CompactSpans {
     long_.clear();
     size_ = 0;
     last_end_ = 0;
+    current_ = nullptr;
   }
   void release() {
     groups_.release();
@@ -138,6 +157,7 @@ class CompactSpans {
     long_ = {};
     size_ = 0;
     last_end_ = 0;
+    current_ = nullptr;
   }
 
  private:
@@ -172,6 +192,7 @@ class CompactSpans {
   }
 
   Blocks<Group> groups_;
+  Group* current_ = nullptr;  // the last group (blocks stay where they are)
   Apart far_;
   Apart long_;
   std::size_t size_ = 0;
