@@ -450,7 +450,6 @@ std::unique_ptr<ScanAhead> start_scan_ahead(ReadAhead& ahead, char* held) {
 }
 
 // Follows the marks and the tags and gives each element its span.
-
 class SpanFinder {
  public:
   SpanFinder(const PositionRecord& record, Span whole) : record_(record), seen_(record.marks.size(), false) {
@@ -499,7 +498,6 @@ class SpanFinder {
   }
 
  private:
-
   struct Frame {
     Span span;
     std::uint32_t children_begin;
@@ -587,15 +585,13 @@ class SpanFinder {
   Span hull_of_children(std::uint32_t from, std::uint32_t to) const {
     std::uint32_t lo = Span::kNoSpan;
     std::uint32_t hi = 0;
-    bool any = false;
     for (std::uint32_t i = from; i < to; ++i) {
       const Span& c = children_[i];
       if (c.none()) continue;
       lo = std::min(lo, c.begin);
       hi = std::max(hi, c.end);
-      any = true;
     }
-    return any ? Span{lo, hi} : Span{};
+    return lo == Span::kNoSpan ? Span{} : Span{lo, hi};
   }
 
   // The one top-level element of a frame stands for the frame's core span,
@@ -995,22 +991,7 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
     // First the spans: the bytes (a held document's read into place) and
     // the marks between them.
     SpanFinder finder(ctx.positions, whole);
-    MarkupScanner scanner;
-    FinderEvents batch;
     std::uint64_t base_offset = 0;
-    // A chunk followed on this thread, a batch of events at a time; its
-    // marks' at count from the text's start, or from the chunk's.
-    auto take = [&](const char* chunk, std::size_t n, const auto& marks, std::uint64_t from) {
-      batch.clear();
-      scan_chunk(scanner, chunk, n, marks, from, &batch, kFinderBatch,
-                 [&](FinderEvents& events) -> FinderEvents& {
-                   finder.apply(events, base_offset);
-                   events.clear();
-                   return events;
-                 });
-      finder.apply(batch, base_offset);
-      base_offset += n;
-    };
     // A long document is read for a good part of a second: the caller's
     // keep_going is asked here too, after each megabyte.
     std::uint64_t asked_at = 0;
@@ -1020,10 +1001,12 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
       if (!ctx.settings.keep_going()) throw std::runtime_error("the translation was stopped");
     };
     // A long document's rope read ahead by helper threads, marks and all,
-    // and its markup followed by another.
-    const auto ahead =
+    // and its markup followed by another; without that thread, all of it
+    // here (the pool is the readers' while they live).
+    auto ahead =
         ctx.settings.write_behind && length >= ReadAhead::kWorthFrom ? start_read_ahead(ctx.pool, t, true, true) : nullptr;
     const auto follow = ahead ? start_scan_ahead(*ahead, holding ? out.text->data() + base : nullptr) : nullptr;
+    if (!follow) ahead.reset();
     if (follow) {
       while (const ScanAhead::Batch* b = follow->next()) {
         base_offset = b->base;
@@ -1031,19 +1014,12 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
         finder.apply(b->events, b->base);
       }
       plain = follow->plain();
-    } else if (ahead) {
-      for (;;) {
-        ask();
-        const ReadAhead::Slice s = ahead->next();
-        if (!s) break;
-        if (holding) std::memcpy(out.text->data() + base + base_offset, s.data, s.size);
-        if (plain && !s.plain) plain = false;
-        take(s.data, s.size, *s.marks, 0);
-      }
     } else {
       char* chunk = holding ? nullptr : buffer();
       std::vector<TextPool::Reader::MarkEvent> events;
       TextPool::Reader reader(ctx.pool, t);
+      MarkupScanner scanner;
+      FinderEvents batch;
       for (;;) {
         ask();
         events.clear();
@@ -1054,7 +1030,16 @@ bool write_positions(Context& ctx, std::string_view raw, Text t, DocumentOut out
         }
         const std::size_t n = max == 0 ? 0 : reader.read_marked(chunk, max, events);
         if (plain && !is_plain_xml_text(std::string_view(chunk, n))) plain = false;
-        take(chunk, n, events, base_offset);
+        // Followed on this thread, a batch of events at a time.
+        batch.clear();
+        scan_chunk(scanner, chunk, n, events, base_offset, &batch, kFinderBatch,
+                   [&](FinderEvents& full) -> FinderEvents& {
+                     finder.apply(full, base_offset);
+                     full.clear();
+                     return full;
+                   });
+        finder.apply(batch, base_offset);
+        base_offset += n;
         if (n == 0) break;
       }
     }

@@ -43,8 +43,10 @@ bool for_each_source_token(std::string_view source, const quilvane::Options& opt
     code = next_token(ctx);
     SourceToken t;
     t.code = code;
-    t.offset = ctx.scanner.input_offset(ctx.scanner.token_begin());
-    t.length = ctx.scanner.input_offset(ctx.scanner.token_end()) - t.offset;
+    std::uint64_t begin, end;
+    ctx.scanner.token_in_input(&begin, &end);
+    t.offset = begin;
+    t.length = end - begin;
     each(t);
   } while (code != END_OF_INPUT);
   return !ctx.scanner.input_failed();

@@ -178,13 +178,8 @@ std::uint64_t Scanner::input_offset(std::uint64_t scanned) {
 
 void Scanner::token_in_input(std::uint64_t* begin, std::uint64_t* end) {
   const SourceMap* map = state_->input != nullptr ? state_->input->source_map() : nullptr;
-  if (map == nullptr || map->size() == 0) {
-    *begin = state_->token_start;
-    *end = state_->cursor;
-    return;
-  }
-  *begin = map->to_input(state_->token_start, &state_->map_hint);
-  *end = map->to_input(state_->cursor, &state_->map_hint);
+  *begin = map != nullptr ? map->to_input(state_->token_start, &state_->map_hint) : state_->token_start;
+  *end = map != nullptr ? map->to_input(state_->cursor, &state_->map_hint) : state_->cursor;
 }
 
 std::string_view Scanner::raw() const { return state_->input != nullptr ? state_->input->raw() : std::string_view(); }
